@@ -61,6 +61,26 @@ TEST(BindTest, CallBoundToDestroyedWeakTargetIsDropped) {
   cb.Run(1);  // must not touch the freed object
 }
 
+TEST(BindTest, WeakPtrBoundToAParameterReachesTheFunctionAsItIs) {
+  auto counter = std::make_unique<Counter>();
+  auto is_alive = [](WeakPtr<Counter> weak) { return static_cast<bool>(weak); };
+  RepeatingCallback<bool()> check = BindRepeating(is_alive, counter->weak_factory.GetWeakPtr());
+  EXPECT_TRUE(check.Run());
+  OnceCallback<bool()> check_once = BindOnce(is_alive, counter->weak_factory.GetWeakPtr());
+  counter.reset();
+  EXPECT_FALSE(check.Run());
+  EXPECT_FALSE(std::move(check_once).Run());
+}
+
+TEST(CallbackTest, RepeatingCallbackConvertsToOnceCallback) {
+  int runs = 0;
+  RepeatingCallback<int(int)> add = [&runs](int x) { return x + ++runs; };
+  OnceCallback<int(int)> once = add;
+  EXPECT_EQ(std::move(once).Run(10), 11);
+  EXPECT_EQ(add.Run(10), 12);
+  EXPECT_TRUE(OnceClosure(RepeatingClosure()).is_null());
+}
+
 TEST(CallbackTest, OnceCallbackIsConsumedAndDropsWhatItCarries) {
   auto shared = std::make_shared<int>(1);
   OnceClosure cb([s = shared] {});

@@ -77,16 +77,6 @@ struct IsWeakPtr : std::false_type {};
 template <typename T>
 struct IsWeakPtr<WeakPtr<T>> : std::true_type {};
 
-// Turns a stored bound argument into what the function receives.
-template <typename T>
-decltype(auto) Unwrap(T& stored) {
-  return stored;
-}
-template <typename T>
-T* Unwrap(WeakPtr<T>& stored) {
-  return stored.get();
-}
-
 template <typename F, typename BoundTuple, typename Return, typename Unbound>
 class BindState;
 
@@ -114,18 +104,19 @@ class BindState<F, std::tuple<Bound...>, Return, TypeList<Unbound...>> {
         if (!std::get<0>(bound_)) return;
       }
     }
-    if constexpr (kMove) {
-      return std::invoke(f_, Pass(std::get<I>(bound_))..., std::forward<Unbound>(args)...);
-    } else {
-      return std::invoke(f_, Unwrap(std::get<I>(bound_))..., std::forward<Unbound>(args)...);
-    }
+    return std::invoke(f_, Pass<kMove, I>(std::get<I>(bound_))..., std::forward<Unbound>(args)...);
   }
-  template <typename T>
+  // Turns a stored bound argument into what the function receives. Only a
+  // method's receiver is unwrapped from a WeakPtr; a WeakPtr bound to a
+  // parameter reaches the function as it is.
+  template <bool kMove, size_t I, typename T>
   static decltype(auto) Pass(T& stored) {
-    if constexpr (IsWeakPtr<T>::value)
+    if constexpr (I == 0 && FunctorTraits<F>::kIsMethod && IsWeakPtr<T>::value)
       return stored.get();
-    else
+    else if constexpr (kMove)
       return std::move(stored);
+    else
+      return (stored);
   }
 
   F f_;

@@ -81,7 +81,9 @@ class RepeatingCallback<R(Args...)> {
 
 template <typename R, typename... Args>
 OnceCallback<R(Args...)>::OnceCallback(RepeatingCallback<R(Args...)> cb) {
-  if (cb) impl_ = std::make_unique<internal::CallableImpl<RepeatingCallback<R(Args...)>, R, Args...>>(std::move(cb));
+  if (!cb) return;
+  auto run = [cb = std::move(cb)](Args... args) -> R { return cb.Run(std::forward<Args>(args)...); };
+  impl_ = std::make_unique<internal::CallableImpl<decltype(run), R, Args...>>(std::move(run));
 }
 
 using OnceClosure = OnceCallback<void()>;

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <ostream>
+
 namespace ostrel {
 
 namespace {
@@ -15,5 +17,7 @@ int64_t ClockMicros(clockid_t clock) {
 TimeTicks TimeTicks::Now() { return TimeTicks(ClockMicros(CLOCK_MONOTONIC)); }
 
 Time Time::Now() { return Time(ClockMicros(CLOCK_REALTIME)); }
+
+std::ostream& operator<<(std::ostream& os, TimeDelta delta) { return os << delta.InSecondsF() << " s"; }
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 
 namespace ostrel {
@@ -74,6 +75,9 @@ class TimeDelta {
 
   int64_t us_ = 0;
 };
+
+// Writes the span in seconds followed by " s", e.g. "1.5 s".
+std::ostream& operator<<(std::ostream& os, TimeDelta delta);
 
 // A point on the monotonic clock.
 class TimeTicks {
