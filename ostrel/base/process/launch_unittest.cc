@@ -1,0 +1,120 @@
+#include "ostrel/base/process/launch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "ostrel/base/process/test_pipe.h"
+
+namespace ostrel {
+namespace {
+
+constexpr TimeDelta kChildTimeout = TimeDelta::FromSeconds(10);
+
+// Runs `argv` with its standard output to a pipe and returns what it wrote.
+std::string RunAndCaptureStdout(const std::vector<std::string>& argv, LaunchOptions options) {
+  TestPipe out;
+  options.fds_to_remap.emplace_back(out.write_fd(), STDOUT_FILENO);
+  Process process = LaunchProcess(argv, options);
+  EXPECT_TRUE(process.IsValid());
+  out.CloseWrite();
+  std::string text = out.Read();
+  int exit_code = -1;
+  EXPECT_TRUE(process.WaitForExitWithTimeout(kChildTimeout, &exit_code));
+  EXPECT_EQ(exit_code, 0);
+  return text;
+}
+
+TEST(LaunchProcessTest, ExplicitEnvironmentIsAllTheChildSees) {
+  const EnvironmentMap before = GetCurrentEnvironment();
+  LaunchOptions options;
+  options.environment = EnvironmentMap{{"ALPHA", "1"}, {"BETA", "two words"}, {"EMPTY", ""}};
+  EXPECT_EQ(RunAndCaptureStdout({"/usr/bin/env"}, options), "ALPHA=1\nBETA=two words\nEMPTY=\n");
+  EXPECT_EQ(GetCurrentEnvironment(), before);
+  EXPECT_EQ(getenv("ALPHA"), nullptr);
+
+  options.environment = EnvironmentMap{};
+  EXPECT_EQ(RunAndCaptureStdout({"/usr/bin/env"}, options), "");
+}
+
+TEST(LaunchProcessTest, WithoutAnEnvironmentTheChildInheritsOurs) {
+  ASSERT_EQ(setenv("OSTREL_LAUNCH_TEST_VARIABLE", "inherited", 1), 0);
+  EXPECT_EQ(GetCurrentEnvironment().at("OSTREL_LAUNCH_TEST_VARIABLE"), "inherited");
+  EXPECT_EQ(RunAndCaptureStdout({"/bin/sh", "-c", "printf %s \"$OSTREL_LAUNCH_TEST_VARIABLE\""}, {}), "inherited");
+  unsetenv("OSTREL_LAUNCH_TEST_VARIABLE");
+}
+
+TEST(LaunchProcessTest, ChildGetsTheRemappedDescriptorsOnly) {
+  TestPipe out;
+  const int inheritable = dup(out.write_fd());  // no close-on-exec flag
+  ASSERT_GE(inheritable, 0);
+  const std::string script = "echo hello >&3; [ -e /proc/$$/fd/" + std::to_string(inheritable) +
+                             " ] && echo leaked >&3; readlink /proc/$$/fd/0 >&3";
+  LaunchOptions options;
+  options.fds_to_remap = {{out.write_fd(), 3}};
+  Process process = LaunchProcess({"/bin/sh", "-c", script}, options);
+  ASSERT_TRUE(process.IsValid());
+  close(inheritable);
+  out.CloseWrite();
+  EXPECT_EQ(out.Read(), "hello\n/dev/null\n");
+  EXPECT_TRUE(process.WaitForExitWithTimeout(kChildTimeout, nullptr));
+}
+
+TEST(LaunchProcessTest, SwappedDescriptorsReachTheirTargets) {
+  for (int fd : {7, 8}) {
+    if (fcntl(fd, F_GETFD) != -1) GTEST_SKIP() << "descriptor " << fd << " is in use";
+  }
+  TestPipe to_seven, to_eight;
+  ASSERT_EQ(dup3(to_eight.write_fd(), 7, O_CLOEXEC), 7);
+  ASSERT_EQ(dup3(to_seven.write_fd(), 8, O_CLOEXEC), 8);
+  LaunchOptions options;
+  options.fds_to_remap = {{7, 8}, {8, 7}};
+  Process process = LaunchProcess({"/bin/sh", "-c", "echo seven >&7; echo eight >&8"}, options);
+  ASSERT_TRUE(process.IsValid());
+  close(7);
+  close(8);
+  to_seven.CloseWrite();
+  to_eight.CloseWrite();
+  EXPECT_EQ(to_seven.Read(), "seven\n");
+  EXPECT_EQ(to_eight.Read(), "eight\n");
+  EXPECT_TRUE(process.WaitForExitWithTimeout(kChildTimeout, nullptr));
+}
+
+TEST(LaunchProcessTest, NewProcessGroup) {
+  for (bool new_group : {false, true}) {
+    LaunchOptions options;
+    options.new_process_group = new_group;
+    Process process = LaunchProcess({"/bin/sleep", "30"}, options);
+    ASSERT_TRUE(process.IsValid());
+    EXPECT_EQ(getpgid(process.Pid()), new_group ? process.Pid() : getpgrp());
+    EXPECT_TRUE(process.Terminate(0, true));
+  }
+}
+
+TEST(LaunchProcessTest, SignalsWeIgnoreAreDefaultInTheChild) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGINT, &ignore, &old), 0);
+  Process process = LaunchProcess({"/bin/sleep", "30"}, {});
+  sigaction(SIGINT, &old, nullptr);
+  ASSERT_TRUE(process.IsValid());
+  ASSERT_EQ(kill(process.Pid(), SIGINT), 0);
+  int exit_code = 0;
+  ASSERT_TRUE(process.WaitForExitWithTimeout(kChildTimeout, &exit_code));
+  EXPECT_EQ(exit_code, 128 + SIGINT);
+}
+
+TEST(LaunchProcessTest, FailuresGiveAnInvalidProcess) {
+  EXPECT_FALSE(LaunchProcess({"/nonexistent/program"}, {}).IsValid());
+  EXPECT_FALSE(LaunchProcess({}, {}).IsValid());
+  LaunchOptions bad_fd;
+  bad_fd.fds_to_remap = {{-1, 3}};
+  EXPECT_FALSE(LaunchProcess({"/bin/true"}, bad_fd).IsValid());
+}
+
+}  // namespace
+}  // namespace ostrel
