@@ -65,18 +65,20 @@ TEST(LaunchProcessTest, ChildGetsTheRemappedDescriptorsOnly) {
 }
 
 TEST(LaunchProcessTest, SwappedDescriptorsReachTheirTargets) {
-  for (int fd : {7, 8}) {
-    if (fcntl(fd, F_GETFD) != -1) GTEST_SKIP() << "descriptor " << fd << " is in use";
-  }
   TestPipe to_seven, to_eight;
-  ASSERT_EQ(dup3(to_eight.write_fd(), 7, O_CLOEXEC), 7);
-  ASSERT_EQ(dup3(to_seven.write_fd(), 8, O_CLOEXEC), 8);
+  // Two free descriptors of our own as swap targets; the shell names only 0 to 9.
+  const int seven = fcntl(to_eight.write_fd(), F_DUPFD_CLOEXEC, 3);
+  const int eight = fcntl(to_seven.write_fd(), F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(seven, 0);
+  ASSERT_GE(eight, 0);
+  if (seven > 9 || eight > 9) GTEST_SKIP() << "no free descriptors below 10";
   LaunchOptions options;
-  options.fds_to_remap = {{7, 8}, {8, 7}};
-  Process process = LaunchProcess({"/bin/sh", "-c", "echo seven >&7; echo eight >&8"}, options);
+  options.fds_to_remap = {{seven, eight}, {eight, seven}};
+  const std::string script = "echo seven >&" + std::to_string(seven) + "; echo eight >&" + std::to_string(eight);
+  Process process = LaunchProcess({"/bin/sh", "-c", script}, options);
   ASSERT_TRUE(process.IsValid());
-  close(7);
-  close(8);
+  close(seven);
+  close(eight);
   to_seven.CloseWrite();
   to_eight.CloseWrite();
   EXPECT_EQ(to_seven.Read(), "seven\n");
