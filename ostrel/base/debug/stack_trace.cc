@@ -34,7 +34,9 @@ std::string StackTrace::ToString() const {
   if (count_ == 0) return out;
   std::unique_ptr<char*, decltype(&free)> symbols(backtrace_symbols(trace_, static_cast<int>(count_)), &free);
   for (size_t i = 0; i < count_; ++i) {
-    out += "#" + std::to_string(i) + " ";
+    out += '#';
+    out += std::to_string(i);
+    out += ' ';
     out += symbols ? Demangle(symbols.get()[i]) : "<unknown>";
     out += "\n";
   }

@@ -1,0 +1,69 @@
+#include "ostrel/net/base/websocket_frame.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "ostrel/base/logging.h"
+
+namespace ostrel::net {
+namespace {
+
+void AppendBigEndian(uint64_t value, size_t bytes, std::string* out) {
+  for (size_t i = bytes; i > 0; --i) out->push_back(static_cast<char>((value >> (8 * (i - 1))) & 0xFF));
+}
+
+}  // namespace
+
+size_t GetWebSocketFrameHeaderSize(const WebSocketFrameHeader& header) {
+  size_t size = WebSocketFrameHeader::kBaseHeaderSize;
+  if (header.payload_length > WebSocketFrameHeader::kMaxPayloadLengthIn16Bits) {
+    size += 8;
+  } else if (header.payload_length > WebSocketFrameHeader::kMaxPayloadLengthIn7Bits) {
+    size += 2;
+  }
+  if (header.masked) size += WebSocketMaskingKey::kSize;
+  return size;
+}
+
+void WriteWebSocketFrameHeader(const WebSocketFrameHeader& header, std::string* out) {
+  uint8_t first = header.opcode & WebSocketFrameHeader::kOpCodeMask;
+  if (header.final) first |= WebSocketFrameHeader::kFinalBit;
+  if (header.reserved1) first |= WebSocketFrameHeader::kReserved1Bit;
+  if (header.reserved2) first |= WebSocketFrameHeader::kReserved2Bit;
+  if (header.reserved3) first |= WebSocketFrameHeader::kReserved3Bit;
+  out->push_back(static_cast<char>(first));
+
+  const uint8_t mask = header.masked ? WebSocketFrameHeader::kMaskBit : 0;
+  if (header.payload_length > WebSocketFrameHeader::kMaxPayloadLengthIn16Bits) {
+    out->push_back(static_cast<char>(mask | WebSocketFrameHeader::kPayloadLength64Bits));
+    AppendBigEndian(header.payload_length, 8, out);
+  } else if (header.payload_length > WebSocketFrameHeader::kMaxPayloadLengthIn7Bits) {
+    out->push_back(static_cast<char>(mask | WebSocketFrameHeader::kPayloadLength16Bits));
+    AppendBigEndian(header.payload_length, 2, out);
+  } else {
+    out->push_back(static_cast<char>(mask | header.payload_length));
+  }
+  if (header.masked) out->append(header.masking_key.key.begin(), header.masking_key.key.end());
+}
+
+void MaskWebSocketFramePayload(const WebSocketMaskingKey& key, uint64_t frame_offset, char* data, size_t size) {
+  size_t key_index = frame_offset % WebSocketMaskingKey::kSize;
+  for (size_t i = 0; i < size; ++i) {
+    data[i] = static_cast<char>(data[i] ^ key.key[key_index]);
+    key_index = (key_index + 1) % WebSocketMaskingKey::kSize;
+  }
+}
+
+WebSocketMaskingKey GenerateWebSocketMaskingKey() {
+  WebSocketMaskingKey key;
+  ssize_t got;
+  do {
+    got = getrandom(key.key.data(), key.key.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  // Requests of up to 256 bytes are never cut short once the pool is ready.
+  CHECK(got == static_cast<ssize_t>(key.key.size())) << "getrandom failed";
+  return key;
+}
+
+}  // namespace ostrel::net
