@@ -1,10 +1,6 @@
 #include "ostrel/net/base/websocket_frame.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-
-#include "ostrel/base/logging.h"
+#include "ostrel/base/system/rand_util.h"
 
 namespace ostrel::net {
 namespace {
@@ -57,12 +53,7 @@ void MaskWebSocketFramePayload(const WebSocketMaskingKey& key, uint64_t frame_of
 
 WebSocketMaskingKey GenerateWebSocketMaskingKey() {
   WebSocketMaskingKey key;
-  ssize_t got;
-  do {
-    got = getrandom(key.key.data(), key.key.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  // Requests of up to 256 bytes are never cut short once the pool is ready.
-  CHECK(got == static_cast<ssize_t>(key.key.size())) << "getrandom failed";
+  RandBytes(key.key.data(), key.key.size());
   return key;
 }
 
