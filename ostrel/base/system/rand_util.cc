@@ -1,8 +1,9 @@
 #include "ostrel/base/system/rand_util.h"
 
-#include <sys/random.h>
+#include <openssl/rand.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <climits>
 
 #include "ostrel/base/logging.h"
 
@@ -11,12 +12,11 @@ namespace ostrel {
 void RandBytes(void* output, size_t output_length) {
   auto* cursor = static_cast<unsigned char*>(output);
   while (output_length > 0) {
-    // Large requests may come back in parts, and a signal may interrupt.
-    const ssize_t got = getrandom(cursor, output_length, 0);
-    if (got < 0 && errno == EINTR) continue;
-    CHECK(got > 0) << "getrandom failed, errno " << errno;
-    cursor += got;
-    output_length -= static_cast<size_t>(got);
+    // RAND_bytes takes an int length, so very large requests go in parts.
+    const size_t part = std::min<size_t>(output_length, INT_MAX);
+    CHECK(RAND_bytes(cursor, static_cast<int>(part)) == 1) << "the random generator failed";
+    cursor += part;
+    output_length -= part;
   }
 }
 

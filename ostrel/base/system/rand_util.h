@@ -7,8 +7,8 @@
 
 namespace ostrel {
 
-// Cryptographically secure random numbers from the kernel (getrandom(2)).
-// The process ends if the kernel cannot supply them: nothing here falls back
+// Cryptographically secure random numbers (OpenSSL's generator, seeded by the kernel).
+// The process ends if the generator fails: nothing here falls back
 // to a weaker source.
 void RandBytes(void* output, size_t output_length);
 std::string RandBytesAsString(size_t length);
