@@ -1,0 +1,57 @@
+#ifndef VELMORADRIVER_COMMANDS_H_
+#define VELMORADRIVER_COMMANDS_H_
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ostrel/base/json/values.h"
+#include "ostrel/base/threading/thread.h"
+#include "velmoradriver/command.h"
+#include "velmoradriver/session_commands.h"
+
+// A session's own thread, with the dialect read from the new-session
+// request. The flag is never updated afterwards; the command thread uses it
+// only for the errors it answers itself.
+struct SessionThreadInfo {
+  SessionThreadInfo(const std::string& name, bool w3c) : thread(name), w3c(w3c) {}
+
+  ostrel::Thread thread;
+  const bool w3c;
+};
+
+// Session id to its thread. Touched only on the command thread; erasing an
+// entry stops the thread once its queued tasks have run.
+using SessionThreadMap = std::map<std::string, std::unique_ptr<SessionThreadInfo>>;
+
+// Answers the server's status, in the legacy form.
+void ExecuteGetStatus(const ostrel::DictionaryValue& params, const std::string& session_id,
+                      const CommandCallback& callback);
+
+// Makes a session with a thread of its own and runs `init_session_cmd` on it.
+// `host` is the value of the request's "host" header.
+void ExecuteCreateSession(SessionThreadMap* session_thread_map, const Command& init_session_cmd,
+                          const ostrel::DictionaryValue& params, const std::string& host,
+                          const CommandCallback& callback);
+
+// Runs `session_capabilities_command` on every session and answers the list
+// of those that answered within the time limit.
+void ExecuteGetSessions(const Command& session_capabilities_command, SessionThreadMap* session_thread_map,
+                        const ostrel::DictionaryValue& params, const std::string& session_id,
+                        const CommandCallback& callback);
+
+// Runs `quit_command` on every session, waiting for them within the time
+// limit.
+void ExecuteQuitAll(const Command& quit_command, SessionThreadMap* session_thread_map,
+                    const ostrel::DictionaryValue& params, const std::string& session_id,
+                    const CommandCallback& callback);
+
+// Forwards `command` to the session's thread. `w3c_standard_command` is false
+// for commands of the legacy dialect only; with `return_ok_without_session`
+// an unknown session id is answered with success.
+void ExecuteSessionCommand(SessionThreadMap* session_thread_map, const std::string& command_name,
+                           const SessionCommand& command, bool w3c_standard_command, bool return_ok_without_session,
+                           const ostrel::DictionaryValue& params, const std::string& session_id,
+                           const CommandCallback& callback);
+
+#endif  // VELMORADRIVER_COMMANDS_H_

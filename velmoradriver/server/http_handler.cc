@@ -1,0 +1,660 @@
+#include "velmoradriver/server/http_handler.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "ostrel/base/bind.h"
+#include "ostrel/base/json/json_reader.h"
+#include "ostrel/base/json/json_writer.h"
+#include "ostrel/base/strings/string_printf.h"
+#include "ostrel/base/strings/string_split.h"
+#include "ostrel/base/strings/string_util.h"
+#include "ostrel/base/system/sys_info.h"
+#include "ostrel/net/http/transitional_url_loader_factory_owner.h"
+#include "ostrel/url/url_unescape.h"
+#include "velmoradriver/alert_commands.h"
+#include "velmoradriver/element_commands.h"
+#include "velmoradriver/halvex/adb_impl.h"
+#include "velmoradriver/halvex/device_manager.h"
+#include "velmoradriver/init_session_params.h"
+#include "velmoradriver/net/driver_url_request_context_getter.h"
+#include "velmoradriver/server/command_thread_url_loader_factory.h"
+#include "velmoradriver/session_commands.h"
+#include "velmoradriver/vendor_prefix.h"
+#include "velmoradriver/version.h"
+#include "velmoradriver/webauthn_commands.h"
+#include "velmoradriver/window_commands.h"
+
+namespace {
+
+constexpr char kNewSessionPathPattern[] = "session";
+constexpr char kShutdownPath[] = "shutdown";
+constexpr char kJsonContentType[] = "application/json; charset=utf-8";
+constexpr char kMissingCommandParameters[] = "missing command parameters";
+
+constexpr int kFindElementIntervalMs = 50;
+constexpr char kLocalStorage[] = "localStorage";
+constexpr char kSessionStorage[] = "sessionStorage";
+
+constexpr bool kW3CStandard = true;
+constexpr bool kLegacyOnly = false;
+// Deleting a session that does not exist succeeds.
+constexpr bool kAnswerOkWithoutSession = true;
+
+using ostrel::BindRepeating;
+
+Command WrapSessionCommand(SessionThreadMap* threads, const char* name, const SessionCommand& command,
+                           bool w3c_standard) {
+  return BindRepeating(&ExecuteSessionCommand, threads, std::string(name), command, w3c_standard, false);
+}
+
+SessionCommand WrapWindowCommand(const WindowCommand& command) { return BindRepeating(&ExecuteWindowCommand, command); }
+
+SessionCommand WrapAlertCommand(const AlertCommand& command) { return BindRepeating(&ExecuteAlertCommand, command); }
+
+SessionCommand WrapWebAuthnCommand(const WebAuthnCommand& command) {
+  return BindRepeating(&ExecuteWebAuthnCommand, command);
+}
+
+Command WrapElementCommand(SessionThreadMap* threads, const char* name, const ElementCommand& command,
+                           bool w3c_standard) {
+  return WrapSessionCommand(threads, name, WrapWindowCommand(BindRepeating(&ExecuteElementCommand, command)),
+                            w3c_standard);
+}
+
+// A command path of the vendor's own, "%s" standing for its prefix.
+std::string VendorPath(const char* pattern) { return ostrel::StringPrintf(pattern, kVendorPrefix); }
+
+std::unique_ptr<ostrel::net::HttpServerResponseInfo> MakeTextResponse(int status_code, const std::string& body) {
+  auto response = std::make_unique<ostrel::net::HttpServerResponseInfo>(status_code);
+  response->SetBody(body, "text/plain");
+  return response;
+}
+
+int HttpStatusOf(StatusCode code) {
+  switch (code) {
+    case kOk:
+      return 200;
+    case kInvalidSessionId:
+    case kNoSuchElement:
+    case kNoSuchFrame:
+    case kUnknownCommand:
+    case kStaleElementReference:
+    case kNoSuchWindow:
+    case kNoSuchAlert:
+    case kNoSuchCookie:
+    case kTargetFrameDetached:
+      return 404;
+    case kElementNotVisible:
+    case kInvalidElementState:
+    case kInvalidSelectorLegacy:
+    case kInvalidCookieDomain:
+    case kInvalidSelector:
+    case kElementNotInteractable:
+    case kInvalidArgument:
+    case kElementClickIntercepted:
+    case kNoSuchExecutionContext:
+      return 400;
+    default:
+      return 500;
+  }
+}
+
+// The dialog text inside an "unexpected alert open" message, which carries it
+// as "{Alert text : <text>}".
+std::string GetAlertText(const std::string& message) {
+  const size_t open = message.find('{');
+  const size_t close = message.rfind('}');
+  if (open == std::string::npos || close == std::string::npos) return std::string();
+  const std::string excerpt = close < open ? message.substr(open) : message.substr(open, close - open);
+  const size_t colon = excerpt.find(':');
+  if (colon != std::string::npos && excerpt.size() > colon + 2) return excerpt.substr(colon + 2);
+  return excerpt;
+}
+
+std::string GetDriverInfo() {
+  return ostrel::StringPrintf("Driver info: %s=%s,platform=%s %s %s", ostrel::ToLowerASCII(kVelmoraDriverName).c_str(),
+                              kVelmoraDriverVersion, ostrel::SysInfo::OperatingSystemName().c_str(),
+                              ostrel::SysInfo::OperatingSystemVersion().c_str(),
+                              ostrel::SysInfo::OperatingSystemArchitecture().c_str());
+}
+
+std::string WriteJson(const ostrel::Value& value) {
+  std::string json;
+  ostrel::JsonWriter::WriteWithOptions(value, ostrel::JsonWriter::OPTIONS_OMIT_DOUBLE_TYPE_PRESERVATION, &json);
+  return json;
+}
+
+std::unique_ptr<ostrel::net::HttpServerResponseInfo> MakeJsonResponse(int status_code, const ostrel::Value& body) {
+  auto response = std::make_unique<ostrel::net::HttpServerResponseInfo>(status_code);
+  response->SetBody(WriteJson(body), kJsonContentType);
+  return response;
+}
+
+std::unique_ptr<ostrel::Value> ValueOrNone(std::unique_ptr<ostrel::Value> value) {
+  return value ? std::move(value) : std::make_unique<ostrel::Value>();
+}
+
+}  // namespace
+
+HttpHandler::HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner,
+                         std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, const std::string& url_base,
+                         int adb_port)
+    : quit_func_(std::move(quit_func)), io_task_runner_(std::move(io_task_runner)), url_base_(url_base) {
+  context_getter_ = std::make_shared<DriverURLRequestContextGetter>(io_task_runner_);
+  socket_factory_ = CreateSyncWebSocketFactory(context_getter_);
+  adb_ = std::make_unique<AdbImpl>(io_task_runner_, adb_port);
+  device_manager_ = std::make_unique<DeviceManager>(adb_.get());
+  url_loader_factory_owner_ = std::make_unique<ostrel::net::TransitionalURLLoaderFactoryOwner>(context_getter_);
+  url_loader_factory_ =
+      std::make_unique<CommandThreadURLLoaderFactory>(url_loader_factory_owner_->GetURLLoaderFactory());
+  const InitSessionParams init_params{url_loader_factory_.get(), socket_factory_, device_manager_.get(),
+                                      std::move(cmd_task_runner), &session_connection_map_};
+  command_map_ = BuildCommandTable(init_params);
+}
+
+HttpHandler::~HttpHandler() = default;
+
+std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionParams& init_params) {
+  // Matching goes in this order: the first row that fits wins.
+  SessionThreadMap* const threads = &session_thread_map_;
+  return {
+      {kPost, kNewSessionPathPattern,
+       BindRepeating(
+           &ExecuteCreateSession, threads,
+           WrapSessionCommand(threads, "InitSession", BindRepeating(&ExecuteInitSession, init_params), kW3CStandard))},
+      {kDelete, "session/:sessionId",
+       BindRepeating(&ExecuteSessionCommand, threads, std::string("Quit"), BindRepeating(&ExecuteQuit, false),
+                     kW3CStandard, kAnswerOkWithoutSession)},
+      {kGet, "status", &ExecuteGetStatus},
+      {kGet, "session/:sessionId/timeouts",
+       WrapSessionCommand(threads, "GetTimeouts", &ExecuteGetTimeouts, kW3CStandard)},
+      {kPost, "session/:sessionId/timeouts",
+       WrapSessionCommand(threads, "SetTimeouts", &ExecuteSetTimeouts, kW3CStandard)},
+      {kPost, "session/:sessionId/url",
+       WrapSessionCommand(threads, "Navigate", WrapWindowCommand(&ExecuteNavigate), kW3CStandard)},
+      {kGet, "session/:sessionId/url",
+       WrapSessionCommand(threads, "GetUrl", WrapWindowCommand(&ExecuteGetUrl), kW3CStandard)},
+      {kPost, "session/:sessionId/back",
+       WrapSessionCommand(threads, "GoBack", WrapWindowCommand(&ExecuteGoBack), kW3CStandard)},
+      {kPost, "session/:sessionId/forward",
+       WrapSessionCommand(threads, "GoForward", WrapWindowCommand(&ExecuteGoForward), kW3CStandard)},
+      {kPost, "session/:sessionId/refresh",
+       WrapSessionCommand(threads, "Refresh", WrapWindowCommand(&ExecuteRefresh), kW3CStandard)},
+      {kGet, "session/:sessionId/title",
+       WrapSessionCommand(threads, "GetTitle", WrapWindowCommand(&ExecuteGetTitle), kW3CStandard)},
+      {kGet, "session/:sessionId/window", WrapSessionCommand(threads, "GetWindow", &ExecuteGetWindow, kW3CStandard)},
+      {kDelete, "session/:sessionId/window",
+       WrapSessionCommand(threads, "CloseWindow", &ExecuteCloseWindow, kW3CStandard)},
+      {kPost, "session/:sessionId/window/new",
+       WrapSessionCommand(threads, "NewWindow", WrapWindowCommand(&ExecuteNewWindow), kW3CStandard)},
+      {kPost, "session/:sessionId/window",
+       WrapSessionCommand(threads, "SwitchToWindow", &ExecuteSwitchToWindow, kW3CStandard)},
+      {kGet, "session/:sessionId/window/handles",
+       WrapSessionCommand(threads, "GetWindows", &ExecuteGetWindows, kW3CStandard)},
+      {kPost, "session/:sessionId/frame",
+       WrapSessionCommand(threads, "SwitchToFrame", WrapWindowCommand(&ExecuteSwitchToFrame), kW3CStandard)},
+      {kPost, "session/:sessionId/frame/parent",
+       WrapSessionCommand(threads, "SwitchToParentFrame", WrapWindowCommand(&ExecuteSwitchToParentFrame),
+                          kW3CStandard)},
+      {kGet, "session/:sessionId/window/rect",
+       WrapSessionCommand(threads, "GetWindowRect", WrapWindowCommand(&ExecuteGetWindowRect), kW3CStandard)},
+      {kPost, "session/:sessionId/window/rect",
+       WrapSessionCommand(threads, "SetWindowRect", WrapWindowCommand(&ExecuteSetWindowRect), kW3CStandard)},
+      {kPost, "session/:sessionId/window/maximize",
+       WrapSessionCommand(threads, "MaximizeWindow", WrapWindowCommand(&ExecuteMaximizeWindow), kW3CStandard)},
+      {kPost, "session/:sessionId/window/minimize",
+       WrapSessionCommand(threads, "MinimizeWindow", WrapWindowCommand(&ExecuteMinimizeWindow), kW3CStandard)},
+      {kPost, "session/:sessionId/window/fullscreen",
+       WrapSessionCommand(threads, "FullscreenWindow", WrapWindowCommand(&ExecuteFullscreenWindow), kW3CStandard)},
+      {kGet, "session/:sessionId/element/active",
+       WrapSessionCommand(threads, "GetActiveElement", WrapWindowCommand(&ExecuteGetActiveElement), kW3CStandard)},
+      {kPost, "session/:sessionId/element",
+       WrapSessionCommand(threads, "FindElement",
+                          WrapWindowCommand(BindRepeating(&ExecuteFindElement, kFindElementIntervalMs)), kW3CStandard)},
+      {kPost, "session/:sessionId/elements",
+       WrapSessionCommand(threads, "FindElements",
+                          WrapWindowCommand(BindRepeating(&ExecuteFindElements, kFindElementIntervalMs)),
+                          kW3CStandard)},
+      {kPost, "session/:sessionId/element/:id/element",
+       WrapElementCommand(threads, "FindChildElement", BindRepeating(&ExecuteFindChildElement, kFindElementIntervalMs),
+                          kW3CStandard)},
+      {kPost, "session/:sessionId/element/:id/elements",
+       WrapElementCommand(threads, "FindChildElements",
+                          BindRepeating(&ExecuteFindChildElements, kFindElementIntervalMs), kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/selected",
+       WrapElementCommand(threads, "IsElementSelected", &ExecuteIsElementSelected, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/attribute/:name",
+       WrapElementCommand(threads, "GetElementAttribute", &ExecuteGetElementAttribute, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/property/:name",
+       WrapElementCommand(threads, "GetElementProperty", &ExecuteGetElementProperty, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/css/:propertyName",
+       WrapElementCommand(threads, "GetElementCSSProperty", &ExecuteGetElementCSSProperty, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/text",
+       WrapElementCommand(threads, "GetElementText", &ExecuteGetElementText, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/name",
+       WrapElementCommand(threads, "GetElementTagName", &ExecuteGetElementTagName, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/rect",
+       WrapElementCommand(threads, "GetElementRect", &ExecuteGetElementRect, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/enabled",
+       WrapElementCommand(threads, "IsElementEnabled", &ExecuteIsElementEnabled, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/computedlabel",
+       WrapElementCommand(threads, "GetComputedLabel", &ExecuteGetComputedLabel, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/computedrole",
+       WrapElementCommand(threads, "GetComputedRole", &ExecuteGetComputedRole, kW3CStandard)},
+      {kPost, "session/:sessionId/element/:id/click",
+       WrapElementCommand(threads, "ClickElement", &ExecuteClickElement, kW3CStandard)},
+      {kPost, "session/:sessionId/element/:id/clear",
+       WrapElementCommand(threads, "ClearElement", &ExecuteClearElement, kW3CStandard)},
+      {kPost, "session/:sessionId/element/:id/value",
+       WrapElementCommand(threads, "TypeElement", &ExecuteTypeElement, kW3CStandard)},
+      {kGet, "session/:sessionId/source",
+       WrapSessionCommand(threads, "GetSource", WrapWindowCommand(&ExecuteGetSource), kW3CStandard)},
+      {kPost, "session/:sessionId/execute/sync",
+       WrapSessionCommand(threads, "ExecuteScript", WrapWindowCommand(&ExecuteExecuteScript), kW3CStandard)},
+      {kPost, "session/:sessionId/execute/async",
+       WrapSessionCommand(threads, "ExecuteAsyncScript", WrapWindowCommand(&ExecuteExecuteAsyncScript), kW3CStandard)},
+      {kGet, "session/:sessionId/cookie",
+       WrapSessionCommand(threads, "GetCookies", WrapWindowCommand(&ExecuteGetCookies), kW3CStandard)},
+      {kGet, "session/:sessionId/cookie/:name",
+       WrapSessionCommand(threads, "GetNamedCookie", WrapWindowCommand(&ExecuteGetNamedCookie), kW3CStandard)},
+      {kPost, "session/:sessionId/cookie",
+       WrapSessionCommand(threads, "AddCookie", WrapWindowCommand(&ExecuteAddCookie), kW3CStandard)},
+      {kDelete, "session/:sessionId/cookie/:name",
+       WrapSessionCommand(threads, "DeleteCookie", WrapWindowCommand(&ExecuteDeleteCookie), kW3CStandard)},
+      {kDelete, "session/:sessionId/cookie",
+       WrapSessionCommand(threads, "DeleteAllCookies", WrapWindowCommand(&ExecuteDeleteAllCookies), kW3CStandard)},
+      {kPost, "session/:sessionId/actions",
+       WrapSessionCommand(threads, "PerformActions", WrapWindowCommand(&ExecutePerformActions), kW3CStandard)},
+      {kDelete, "session/:sessionId/actions",
+       WrapSessionCommand(threads, "ReleaseActions", WrapWindowCommand(&ExecuteReleaseActions), kW3CStandard)},
+      {kPost, "session/:sessionId/alert/dismiss",
+       WrapSessionCommand(threads, "DismissAlert", WrapAlertCommand(&ExecuteDismissAlert), kW3CStandard)},
+      {kPost, "session/:sessionId/alert/accept",
+       WrapSessionCommand(threads, "AcceptAlert", WrapAlertCommand(&ExecuteAcceptAlert), kW3CStandard)},
+      {kGet, "session/:sessionId/alert/text",
+       WrapSessionCommand(threads, "GetAlertMessage", WrapAlertCommand(&ExecuteGetAlertMessage), kW3CStandard)},
+      {kPost, "session/:sessionId/alert/text",
+       WrapSessionCommand(threads, "SetAlertPrompt", WrapAlertCommand(&ExecuteSetAlertPrompt), kW3CStandard)},
+      {kGet, "session/:sessionId/screenshot",
+       WrapSessionCommand(threads, "Screenshot", WrapWindowCommand(&ExecuteScreenshot), kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/screenshot",
+       WrapElementCommand(threads, "ElementScreenshot", &ExecuteElementScreenshot, kW3CStandard)},
+      {kGet, "session/:sessionId/screenshot/full",
+       WrapSessionCommand(threads, "FullPageScreenshot", WrapWindowCommand(&ExecuteFullPageScreenshot), kW3CStandard)},
+      {kPost, "session/:sessionId/print",
+       WrapSessionCommand(threads, "Print", WrapWindowCommand(&ExecutePrint), kW3CStandard)},
+      {kGet, "sessions",
+       BindRepeating(&ExecuteGetSessions,
+                     WrapSessionCommand(threads, "GetSessions", &ExecuteGetSessionCapabilities, kW3CStandard),
+                     threads)},
+      {kGet, "session/:sessionId",
+       WrapSessionCommand(threads, "GetSessionCapabilities", &ExecuteGetSessionCapabilities, kLegacyOnly)},
+      {kPost, "session/:sessionId/timeouts/implicit_wait",
+       WrapSessionCommand(threads, "SetImplicitWait", &ExecuteSetImplicitWait, kLegacyOnly)},
+      {kPost, "session/:sessionId/timeouts/async_script",
+       WrapSessionCommand(threads, "SetScriptTimeout", &ExecuteSetScriptTimeout, kLegacyOnly)},
+      {kGet, "session/:sessionId/window_handle",
+       WrapSessionCommand(threads, "GetWindow", &ExecuteGetWindow, kLegacyOnly)},
+      {kGet, "session/:sessionId/window_handles",
+       WrapSessionCommand(threads, "GetWindows", &ExecuteGetWindows, kLegacyOnly)},
+      {kPost, "session/:sessionId/execute",
+       WrapSessionCommand(threads, "ExecuteScript", WrapWindowCommand(&ExecuteExecuteScript), kLegacyOnly)},
+      {kPost, "session/:sessionId/execute_async",
+       WrapSessionCommand(threads, "ExecuteAsyncScript", WrapWindowCommand(&ExecuteExecuteAsyncScript), kLegacyOnly)},
+      {kPost, "session/:sessionId/window/:windowHandle/size",
+       WrapSessionCommand(threads, "SetWindowSize", &ExecuteSetWindowSize, kLegacyOnly)},
+      {kGet, "session/:sessionId/window/:windowHandle/size",
+       WrapSessionCommand(threads, "GetWindowSize", &ExecuteGetWindowSize, kLegacyOnly)},
+      {kPost, "session/:sessionId/window/:windowHandle/position",
+       WrapSessionCommand(threads, "SetWindowPosition", &ExecuteSetWindowPosition, kLegacyOnly)},
+      {kGet, "session/:sessionId/window/:windowHandle/position",
+       WrapSessionCommand(threads, "GetWindowPosition", &ExecuteGetWindowPosition, kLegacyOnly)},
+      {kPost, "session/:sessionId/window/:windowHandle/maximize",
+       WrapSessionCommand(threads, "MaximizeWindow", WrapWindowCommand(&ExecuteMaximizeWindow), kLegacyOnly)},
+      {kPost, "session/:sessionId/element/active",
+       WrapSessionCommand(threads, "GetActiveElement", WrapWindowCommand(&ExecuteGetActiveElement), kLegacyOnly)},
+      {kPost, "session/:sessionId/element/:id/submit",
+       WrapElementCommand(threads, "SubmitElement", &ExecuteSubmitElement, kLegacyOnly)},
+      {kPost, "session/:sessionId/keys",
+       WrapSessionCommand(threads, "Type", WrapWindowCommand(&ExecuteType), kLegacyOnly)},
+      {kGet, "session/:sessionId/element/:id/equals/:other",
+       WrapElementCommand(threads, "IsElementEqual", &ExecuteIsElementEqual, kLegacyOnly)},
+      {kGet, "session/:sessionId/element/:id/displayed",
+       WrapElementCommand(threads, "IsElementDisplayed", &ExecuteIsElementDisplayed, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/location",
+       WrapElementCommand(threads, "GetElementLocation", &ExecuteGetElementLocation, kLegacyOnly)},
+      {kGet, "session/:sessionId/element/:id/location_in_view",
+       WrapElementCommand(threads, "GetElementLocationInView", &ExecuteGetElementLocationInView, kLegacyOnly)},
+      {kGet, "session/:sessionId/element/:id/size",
+       WrapElementCommand(threads, "GetElementSize", &ExecuteGetElementSize, kLegacyOnly)},
+      {kGet, "session/:sessionId/alert_text",
+       WrapSessionCommand(threads, "GetAlertMessage", WrapAlertCommand(&ExecuteGetAlertMessage), kLegacyOnly)},
+      {kPost, "session/:sessionId/alert_text",
+       WrapSessionCommand(threads, "SetAlertPrompt", WrapAlertCommand(&ExecuteSetAlertPrompt), kLegacyOnly)},
+      {kPost, "session/:sessionId/accept_alert",
+       WrapSessionCommand(threads, "AcceptAlert", WrapAlertCommand(&ExecuteAcceptAlert), kLegacyOnly)},
+      {kPost, "session/:sessionId/dismiss_alert",
+       WrapSessionCommand(threads, "DismissAlert", WrapAlertCommand(&ExecuteDismissAlert), kLegacyOnly)},
+      {kPost, "session/:sessionId/moveto",
+       WrapSessionCommand(threads, "MouseMove", WrapWindowCommand(&ExecuteMouseMove), kLegacyOnly)},
+      {kPost, "session/:sessionId/click",
+       WrapSessionCommand(threads, "Click", WrapWindowCommand(&ExecuteClick), kW3CStandard)},
+      {kPost, "session/:sessionId/buttondown",
+       WrapSessionCommand(threads, "MouseDown", WrapWindowCommand(&ExecuteMouseDown), kLegacyOnly)},
+      {kPost, "session/:sessionId/buttonup",
+       WrapSessionCommand(threads, "MouseUp", WrapWindowCommand(&ExecuteMouseUp), kLegacyOnly)},
+      {kPost, "session/:sessionId/doubleclick",
+       WrapSessionCommand(threads, "DoubleClick", WrapWindowCommand(&ExecuteDoubleClick), kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/click", WrapElementCommand(threads, "Tap", &ExecuteTap, kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/down",
+       WrapSessionCommand(threads, "TouchDown", WrapWindowCommand(&ExecuteTouchDown), kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/up",
+       WrapSessionCommand(threads, "TouchUp", WrapWindowCommand(&ExecuteTouchUp), kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/move",
+       WrapSessionCommand(threads, "TouchMove", WrapWindowCommand(&ExecuteTouchMove), kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/scroll",
+       WrapSessionCommand(threads, "TouchScroll", WrapWindowCommand(&ExecuteTouchScroll), kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/doubleclick",
+       WrapElementCommand(threads, "TouchDoubleTap", &ExecuteTouchDoubleTap, kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/longclick",
+       WrapElementCommand(threads, "TouchLongPress", &ExecuteTouchLongPress, kLegacyOnly)},
+      {kPost, "session/:sessionId/touch/flick",
+       WrapElementCommand(threads, "TouchFlick", &ExecuteTouchFlick, kLegacyOnly)},
+      {kGet, "session/:sessionId/location",
+       WrapSessionCommand(threads, "GetGeolocation", &ExecuteGetGeolocation, kW3CStandard)},
+      {kPost, "session/:sessionId/location",
+       WrapSessionCommand(threads, "SetGeolocation", WrapWindowCommand(&ExecuteSetGeolocation), kW3CStandard)},
+      {kGet, "session/:sessionId/local_storage",
+       WrapSessionCommand(threads, "GetLocalStorageKeys",
+                          WrapWindowCommand(BindRepeating(&ExecuteGetStorageKeys, std::string(kLocalStorage))),
+                          kLegacyOnly)},
+      {kPost, "session/:sessionId/local_storage",
+       WrapSessionCommand(threads, "SetLocalStorageKeys",
+                          WrapWindowCommand(BindRepeating(&ExecuteSetStorageItem, std::string(kLocalStorage))),
+                          kLegacyOnly)},
+      {kDelete, "session/:sessionId/local_storage",
+       WrapSessionCommand(threads, "ClearLocalStorage",
+                          WrapWindowCommand(BindRepeating(&ExecuteClearStorage, std::string(kLocalStorage))),
+                          kLegacyOnly)},
+      {kGet, "session/:sessionId/local_storage/key/:key",
+       WrapSessionCommand(threads, "GetLocalStorageItem",
+                          WrapWindowCommand(BindRepeating(&ExecuteGetStorageItem, std::string(kLocalStorage))),
+                          kLegacyOnly)},
+      {kDelete, "session/:sessionId/local_storage/key/:key",
+       WrapSessionCommand(threads, "RemoveLocalStorageItem",
+                          WrapWindowCommand(BindRepeating(&ExecuteRemoveStorageItem, std::string(kLocalStorage))),
+                          kLegacyOnly)},
+      {kGet, "session/:sessionId/local_storage/size",
+       WrapSessionCommand(threads, "GetLocalStorageSize",
+                          WrapWindowCommand(BindRepeating(&ExecuteGetStorageSize, std::string(kLocalStorage))),
+                          kLegacyOnly)},
+      {kGet, "session/:sessionId/session_storage",
+       WrapSessionCommand(threads, "GetSessionStorageKeys",
+                          WrapWindowCommand(BindRepeating(&ExecuteGetStorageKeys, std::string(kSessionStorage))),
+                          kLegacyOnly)},
+      {kPost, "session/:sessionId/session_storage",
+       WrapSessionCommand(threads, "SetSessionStorageItem",
+                          WrapWindowCommand(BindRepeating(&ExecuteSetStorageItem, std::string(kSessionStorage))),
+                          kLegacyOnly)},
+      {kDelete, "session/:sessionId/session_storage",
+       WrapSessionCommand(threads, "ClearSessionStorage",
+                          WrapWindowCommand(BindRepeating(&ExecuteClearStorage, std::string(kSessionStorage))),
+                          kLegacyOnly)},
+      {kGet, "session/:sessionId/session_storage/key/:key",
+       WrapSessionCommand(threads, "GetSessionStorageItem",
+                          WrapWindowCommand(BindRepeating(&ExecuteGetStorageItem, std::string(kSessionStorage))),
+                          kLegacyOnly)},
+      {kDelete, "session/:sessionId/session_storage/key/:key",
+       WrapSessionCommand(threads, "RemoveSessionStorageItem",
+                          WrapWindowCommand(BindRepeating(&ExecuteRemoveStorageItem, std::string(kSessionStorage))),
+                          kLegacyOnly)},
+      {kGet, "session/:sessionId/session_storage/size",
+       WrapSessionCommand(threads, "GetSessionStorageSize",
+                          WrapWindowCommand(BindRepeating(&ExecuteGetStorageSize, std::string(kSessionStorage))),
+                          kLegacyOnly)},
+      {kPost, "session/:sessionId/log", WrapSessionCommand(threads, "GetLog", &ExecuteGetLog, kW3CStandard)},
+      {kGet, "session/:sessionId/log/types",
+       WrapSessionCommand(threads, "GetLogTypes", &ExecuteGetLogTypes, kLegacyOnly)},
+      {kGet, "session/:sessionId/application_cache/status", &ExecuteGetStatus},
+      {kPost, "session/:sessionId/reporting/generate_test_report",
+       WrapSessionCommand(threads, "GenerateTestReport", &ExecuteGenerateTestReport, kW3CStandard)},
+      {kGet, "session/:sessionId/network_connection",
+       WrapSessionCommand(threads, "GetNetworkConnection", &ExecuteGetNetworkConnection, kW3CStandard)},
+      {kPost, "session/:sessionId/network_connection",
+       WrapSessionCommand(threads, "SetNetworkConnection", &ExecuteSetNetworkConnection, kW3CStandard)},
+      {kPost, "session/:sessionId/webauthn/authenticator",
+       WrapSessionCommand(threads, "AddVirtualAuthenticator", WrapWebAuthnCommand(&ExecuteAddVirtualAuthenticator),
+                          kW3CStandard)},
+      {kDelete, "session/:sessionId/webauthn/authenticator/:authenticatorId",
+       WrapSessionCommand(threads, "RemoveVirtualAuthenticator",
+                          WrapWebAuthnCommand(&ExecuteRemoveVirtualAuthenticator), kW3CStandard)},
+      {kPost, "session/:sessionId/webauthn/authenticator/:authenticatorId/credential",
+       WrapSessionCommand(threads, "AddCredential", WrapWebAuthnCommand(&ExecuteAddCredential), kW3CStandard)},
+      {kGet, "session/:sessionId/webauthn/authenticator/:authenticatorId/credentials",
+       WrapSessionCommand(threads, "GetCredentials", WrapWebAuthnCommand(&ExecuteGetCredentials), kW3CStandard)},
+      {kDelete, "session/:sessionId/webauthn/authenticator/:authenticatorId/credentials/:credentialId",
+       WrapSessionCommand(threads, "RemoveCredential", WrapWebAuthnCommand(&ExecuteRemoveCredential), kW3CStandard)},
+      {kDelete, "session/:sessionId/webauthn/authenticator/:authenticatorId/credentials",
+       WrapSessionCommand(threads, "RemoveAllCredentials", WrapWebAuthnCommand(&ExecuteRemoveAllCredentials),
+                          kW3CStandard)},
+      {kPost, "session/:sessionId/webauthn/authenticator/:authenticatorId/uv",
+       WrapSessionCommand(threads, "SetUserVerified", WrapWebAuthnCommand(&ExecuteSetUserVerified), kW3CStandard)},
+      {kPost, "session/:sessionId/permissions",
+       WrapSessionCommand(threads, "SetPermission", WrapWindowCommand(&ExecuteSetPermission), kW3CStandard)},
+      {kPost, "session/:sessionId/se/log", WrapSessionCommand(threads, "GetLog", &ExecuteGetLog, kW3CStandard)},
+      {kGet, "session/:sessionId/se/log/types",
+       WrapSessionCommand(threads, "GetLogTypes", &ExecuteGetLogTypes, kW3CStandard)},
+      {kPost, "session/:sessionId/file", WrapSessionCommand(threads, "UploadFile", &ExecuteUploadFile, kW3CStandard)},
+      {kGet, "session/:sessionId/element/:id/value",
+       WrapElementCommand(threads, "GetElementValue", &ExecuteGetElementValue, kLegacyOnly)},
+      {kGet, kShutdownPath,
+       BindRepeating(&ExecuteQuitAll,
+                     WrapSessionCommand(threads, "QuitAll", BindRepeating(&ExecuteQuit, true), kW3CStandard), threads)},
+      {kPost, kShutdownPath,
+       BindRepeating(&ExecuteQuitAll,
+                     WrapSessionCommand(threads, "QuitAll", BindRepeating(&ExecuteQuit, true), kW3CStandard), threads)},
+      {kPost, "session/:sessionId/time_zone",
+       WrapSessionCommand(threads, "SetTimeZone", &ExecuteSetTimeZone, kW3CStandard)},
+      {kGet, "session/:sessionId/ostrel/heap_snapshot",
+       WrapSessionCommand(threads, "HeapSnapshot", WrapWindowCommand(&ExecuteHeapSnapshot), kW3CStandard)},
+      {kGet, "session/:sessionId/ostrel/network_conditions",
+       WrapSessionCommand(threads, "GetNetworkConditions", &ExecuteGetNetworkConditions, kW3CStandard)},
+      {kPost, "session/:sessionId/ostrel/network_conditions",
+       WrapSessionCommand(threads, "SetNetworkConditions", WrapWindowCommand(&ExecuteSetNetworkConditions),
+                          kW3CStandard)},
+      {kDelete, "session/:sessionId/ostrel/network_conditions",
+       WrapSessionCommand(threads, "DeleteNetworkConditions", WrapWindowCommand(&ExecuteDeleteNetworkConditions),
+                          kW3CStandard)},
+      {kPost, "session/:sessionId/ostrel/send_command",
+       WrapSessionCommand(threads, "SendCommand", WrapWindowCommand(&ExecuteSendCommand), kW3CStandard)},
+      {kPost, VendorPath("session/:sessionId/%s/hvx/execute"),
+       WrapSessionCommand(threads, "ExecuteHVX", WrapWindowCommand(&ExecuteSendCommandAndGetResult), kW3CStandard)},
+      {kPost, "session/:sessionId/ostrel/send_command_and_get_result",
+       WrapSessionCommand(threads, "SendCommandAndGetResult", WrapWindowCommand(&ExecuteSendCommandAndGetResult),
+                          kW3CStandard)},
+      {kPost, VendorPath("session/:sessionId/%s/page/freeze"),
+       WrapSessionCommand(threads, "Freeze", WrapWindowCommand(&ExecuteFreeze), kW3CStandard)},
+      {kPost, VendorPath("session/:sessionId/%s/page/resume"),
+       WrapSessionCommand(threads, "Resume", WrapWindowCommand(&ExecuteResume), kW3CStandard)},
+      {kPost, VendorPath("session/:sessionId/%s/cast/set_sink_to_use"),
+       WrapSessionCommand(threads, "SetSinkToUse", WrapWindowCommand(&ExecuteSetSinkToUse), kW3CStandard)},
+      {kPost, VendorPath("session/:sessionId/%s/cast/start_tab_mirroring"),
+       WrapSessionCommand(threads, "StartTabMirroring", WrapWindowCommand(&ExecuteStartTabMirroring), kW3CStandard)},
+      {kPost, VendorPath("session/:sessionId/%s/cast/stop_casting"),
+       WrapSessionCommand(threads, "StopCasting", WrapWindowCommand(&ExecuteStopCasting), kW3CStandard)},
+      {kGet, VendorPath("session/:sessionId/%s/cast/get_sinks"),
+       WrapSessionCommand(threads, "GetSinks", WrapWindowCommand(&ExecuteGetSinks), kW3CStandard)},
+      {kGet, VendorPath("session/:sessionId/%s/cast/get_issue_message"),
+       WrapSessionCommand(threads, "GetIssueMessage", WrapWindowCommand(&ExecuteGetIssueMessage), kW3CStandard)},
+      {kGet, "session/:sessionId/alert",
+       WrapSessionCommand(threads, "IsAlertOpen", WrapAlertCommand(&ExecuteIsAlertOpen), kW3CStandard)},
+      {kGet, "session/:sessionId/is_loading",
+       WrapSessionCommand(threads, "IsLoading", &ExecuteIsLoading, kW3CStandard)},
+      {kPost, "session/:sessionId/ostrel/send_command_from_websocket",
+       WrapSessionCommand(threads, "SendCommandFromWebSocket", WrapWindowCommand(&ExecuteSendCommandFromWebSocket),
+                          kW3CStandard)},
+  };
+}
+
+ostrel::WeakPtr<HttpHandler> HttpHandler::GetWeakPtr() { return weak_ptr_factory_.GetWeakPtr(); }
+
+void HttpHandler::Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func) {
+  if (received_shutdown_) return;
+  // A query string is no part of the command path.
+  std::string path = request.path.substr(0, request.path.find('?'));
+  if (!ostrel::StartsWith(path, url_base_)) {
+    send_response_func.Run(MakeTextResponse(400, "unhandled request"));
+    return;
+  }
+  path.erase(0, url_base_.size());
+  const bool ran_command = HandleCommand(request, path, send_response_func);
+  // Set after the command, so that the "shutdown" request itself is answered.
+  if (ran_command && path == kShutdownPath) received_shutdown_ = true;
+}
+
+bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& request, const std::string& trimmed_path,
+                                const ResponseSender& send_response_func) {
+  ostrel::DictionaryValue params;
+  std::string session_id;
+  const auto row = std::find_if(command_map_.begin(), command_map_.end(), [&](const CommandMapping& mapping) {
+    return MatchesCommand(request.method, trimmed_path, mapping, &session_id, &params);
+  });
+  if (row == command_map_.end()) {
+    const std::string message = "unknown command: " + trimmed_path;
+    if (IsLiveW3CSession(session_id)) {
+      PrepareResponse(trimmed_path, send_response_func, Status(kUnknownCommand, message), nullptr, session_id, true);
+    } else {
+      send_response_func.Run(MakeTextResponse(404, message));
+    }
+    return false;
+  }
+
+  if (!request.data.empty()) {
+    std::unique_ptr<ostrel::DictionaryValue> body =
+        ostrel::DictionaryValue::From(ostrel::JsonReader::Read(request.data));
+    if (!body) {
+      RespondMissingCommandParameters(trimmed_path, session_id, send_response_func);
+      return false;
+    }
+    params.MergeDictionary(body.get());
+  } else if (row->method == kPost && IsLiveW3CSession(session_id)) {
+    RespondMissingCommandParameters(trimmed_path, session_id, send_response_func);
+    return false;
+  }
+
+  // A new session is made with the host the client reached us by.
+  const bool is_new_session = row->method == kPost && row->path_pattern == kNewSessionPathPattern;
+  const std::string session_id_argument = is_new_session ? request.GetHeaderValue("host") : session_id;
+  row->command.Run(
+      params, session_id_argument,
+      BindRepeating(&HttpHandler::PrepareResponse, weak_ptr_factory_.GetWeakPtr(), trimmed_path, send_response_func));
+  return true;
+}
+
+bool HttpHandler::IsLiveW3CSession(const std::string& session_id) const {
+  const auto it = session_thread_map_.find(session_id);
+  return it != session_thread_map_.end() && it->second->w3c;
+}
+
+void HttpHandler::RespondMissingCommandParameters(const std::string& trimmed_path, const std::string& session_id,
+                                                  const ResponseSender& send_response_func) {
+  if (IsLiveW3CSession(session_id)) {
+    PrepareResponse(trimmed_path, send_response_func, Status(kInvalidArgument, kMissingCommandParameters), nullptr,
+                    session_id, true);
+  } else {
+    send_response_func.Run(MakeTextResponse(400, kMissingCommandParameters));
+  }
+}
+
+void HttpHandler::PrepareResponse(const std::string& trimmed_path, const ResponseSender& send_response_func,
+                                  const Status& status, std::unique_ptr<ostrel::Value> value,
+                                  const std::string& session_id, bool w3c) {
+  send_response_func.Run(w3c ? PrepareStandardResponse(status, std::move(value))
+                             : PrepareLegacyResponse(trimmed_path, status, std::move(value), session_id));
+  // A second "shutdown" may be answered while the first still waits for the
+  // sessions; the loop is quit only once.
+  if (trimmed_path == kShutdownPath && quit_func_) std::move(quit_func_).Run();
+}
+
+std::unique_ptr<ostrel::net::HttpServerResponseInfo> HttpHandler::PrepareStandardResponse(
+    const Status& status, std::unique_ptr<ostrel::Value> value) {
+  ostrel::DictionaryValue body;
+  if (status.IsOk()) {
+    body.Set("value", ValueOrNone(std::move(value)));
+  } else {
+    auto error = std::make_unique<ostrel::DictionaryValue>();
+    error->SetString("error", StatusCodeToString(status.code()));
+    error->SetString("message", status.message());
+    error->SetString("stacktrace", status.stack_trace());
+    if (status.code() == kUnexpectedAlertOpen) error->SetString("data.text", GetAlertText(status.message()));
+    body.Set("value", std::move(error));
+  }
+  auto response = MakeJsonResponse(HttpStatusOf(status.code()), body);
+  response->AddHeader("cache-control", "no-cache");
+  return response;
+}
+
+std::unique_ptr<ostrel::net::HttpServerResponseInfo> HttpHandler::PrepareLegacyResponse(
+    const std::string& trimmed_path, const Status& status, std::unique_ptr<ostrel::Value> value,
+    const std::string& session_id) {
+  if (status.code() == kUnknownCommand) return MakeTextResponse(501, "unimplemented command: " + trimmed_path);
+
+  ostrel::DictionaryValue body;
+  body.SetString("sessionId", session_id);
+  body.SetInteger("status", status.code());
+  if (status.IsOk()) {
+    body.Set("value", ValueOrNone(std::move(value)));
+  } else {
+    Status with_driver_info = status;
+    with_driver_info.AddDetails(GetDriverInfo());
+    auto error = std::make_unique<ostrel::DictionaryValue>();
+    error->SetString("message", with_driver_info.message());
+    body.Set("value", std::move(error));
+  }
+  return MakeJsonResponse(200, body);
+}
+
+bool MatchesMethod(HttpMethod command_method, const std::string& method) {
+  const std::string lower_method = ostrel::ToLowerASCII(method);
+  switch (command_method) {
+    case kGet:
+      return lower_method == "get";
+    case kPost:
+      return lower_method == "post" || lower_method == "put";
+    case kDelete:
+      return lower_method == "delete";
+  }
+  return false;
+}
+
+bool MatchesCommand(const std::string& method, const std::string& path, const CommandMapping& command,
+                    std::string* session_id, ostrel::DictionaryValue* out_params) {
+  if (!MatchesMethod(command.method, method)) return false;
+
+  const std::vector<std::string_view> path_parts =
+      ostrel::SplitStringViews(path, "/", ostrel::TRIM_WHITESPACE, ostrel::SPLIT_WANT_ALL);
+  const std::vector<std::string_view> command_path_parts =
+      ostrel::SplitStringViews(command.path_pattern, "/", ostrel::TRIM_WHITESPACE, ostrel::SPLIT_WANT_ALL);
+  if (path_parts.size() != command_path_parts.size()) return false;
+
+  ostrel::DictionaryValue params;
+  for (size_t i = 0; i < path_parts.size(); ++i) {
+    const std::string_view pattern_part = command_path_parts[i];
+    if (pattern_part.empty() || pattern_part.front() != ':') {
+      if (pattern_part != path_parts[i]) return false;
+      continue;
+    }
+    std::string value = ostrel::UnescapeURLComponent(path_parts[i]);
+    ostrel::ReplaceSubstringsAfterOffset(&value, 0, "%%", "%");
+    const std::string_view name = pattern_part.substr(1);
+    if (name == "sessionId") {
+      *session_id = std::move(value);
+    } else {
+      params.SetKey(name, ostrel::Value(std::move(value)));
+    }
+  }
+  out_params->MergeDictionary(&params);
+  return true;
+}

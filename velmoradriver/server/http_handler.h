@@ -1,0 +1,99 @@
+#ifndef VELMORADRIVER_SERVER_HTTP_HANDLER_H_
+#define VELMORADRIVER_SERVER_HTTP_HANDLER_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrel/base/callback.h"
+#include "ostrel/base/json/values.h"
+#include "ostrel/base/threading/task_runner.h"
+#include "ostrel/base/weak_ptr.h"
+#include "ostrel/net/server/http_server_request_info.h"
+#include "ostrel/net/server/http_server_response_info.h"
+#include "velmoradriver/command.h"
+#include "velmoradriver/commands.h"
+#include "velmoradriver/net/sync_websocket_factory.h"
+#include "velmoradriver/server/http_callbacks.h"
+#include "velmoradriver/session_connection_map.h"
+#include "velmoradriver/status.h"
+
+namespace ostrel::net {
+class TransitionalURLLoaderFactoryOwner;
+}  // namespace ostrel::net
+
+class AdbImpl;
+class CommandThreadURLLoaderFactory;
+class DeviceManager;
+class DriverURLRequestContextGetter;
+
+// Turns HTTP requests into commands of the command table and their results
+// into HTTP responses. One per process; made, used and destroyed on the
+// command thread.
+class HttpHandler {
+ public:
+  // `quit_func` ends the command loop; `url_base` begins and ends with "/".
+  HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner,
+              std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, const std::string& url_base,
+              int adb_port);
+  HttpHandler(const HttpHandler&) = delete;
+  HttpHandler& operator=(const HttpHandler&) = delete;
+  ~HttpHandler();
+
+  // Answers the request at most once through `send_response_func`; after a
+  // "shutdown" request, not at all.
+  void Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func);
+
+  ostrel::WeakPtr<HttpHandler> GetWeakPtr();
+
+ private:
+  friend class HttpHandlerTestPeer;
+
+  // Dispatches `trimmed_path` (the path after the url base); true when it ran
+  // a command.
+  bool HandleCommand(const ostrel::net::HttpServerRequestInfo& request, const std::string& trimmed_path,
+                     const ResponseSender& send_response_func);
+  void PrepareResponse(const std::string& trimmed_path, const ResponseSender& send_response_func, const Status& status,
+                       std::unique_ptr<ostrel::Value> value, const std::string& session_id, bool w3c);
+  std::unique_ptr<ostrel::net::HttpServerResponseInfo> PrepareStandardResponse(const Status& status,
+                                                                               std::unique_ptr<ostrel::Value> value);
+  std::unique_ptr<ostrel::net::HttpServerResponseInfo> PrepareLegacyResponse(const std::string& trimmed_path,
+                                                                             const Status& status,
+                                                                             std::unique_ptr<ostrel::Value> value,
+                                                                             const std::string& session_id);
+  bool IsLiveW3CSession(const std::string& session_id) const;
+  // The answer for a body that is not a JSON dictionary, and for a missing
+  // body in a W3C session.
+  void RespondMissingCommandParameters(const std::string& trimmed_path, const std::string& session_id,
+                                       const ResponseSender& send_response_func);
+  std::vector<CommandMapping> BuildCommandTable(const InitSessionParams& init_params);
+
+  // Consumed by the first "shutdown" reply.
+  ostrel::OnceClosure quit_func_;
+  const std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner_;
+  const std::string url_base_;
+  bool received_shutdown_ = false;
+  std::shared_ptr<DriverURLRequestContextGetter> context_getter_;
+  std::unique_ptr<ostrel::net::TransitionalURLLoaderFactoryOwner> url_loader_factory_owner_;
+  std::unique_ptr<CommandThreadURLLoaderFactory> url_loader_factory_;
+  SyncWebSocketFactory socket_factory_;
+  SessionThreadMap session_thread_map_;
+  SessionConnectionMap session_connection_map_;
+  ConnectionSessionMap connection_session_map_;
+  std::vector<CommandMapping> command_map_;
+  std::unique_ptr<AdbImpl> adb_;
+  std::unique_ptr<DeviceManager> device_manager_;
+  ostrel::WeakPtrFactory<HttpHandler> weak_ptr_factory_{this};
+};
+
+// Whether `method` (any letter case) fits a row of `command_method`; POST
+// rows also take PUT.
+bool MatchesMethod(HttpMethod command_method, const std::string& method);
+
+// Whether the request fits `command`. The session id is written as soon as
+// its segment is reached, also when a later segment does not fit; the other
+// path parameters are merged into `out_params` only on a match.
+bool MatchesCommand(const std::string& method, const std::string& path, const CommandMapping& command,
+                    std::string* session_id, ostrel::DictionaryValue* out_params);
+
+#endif  // VELMORADRIVER_SERVER_HTTP_HANDLER_H_

@@ -1,0 +1,258 @@
+// Stand-ins for the command handlers, command wrappers and network classes
+// that are not built yet, kept in this one file so that each of them, once
+// built in its own file, is simply deleted from here.
+//
+// Every stand-in answers the same error: kUnsupportedOperation (HTTP 500 in
+// the W3C form, "status" 405 in the legacy form) with the message
+// "<name> is not built yet", <name> being the command's name where the
+// stand-in knows it, else the function's own name. kUnknownCommand would be
+// wrong: the legacy form turns it into 501 "unimplemented command", which
+// says the path is unknown. The session stand-in answers in the legacy form,
+// as for a session id it cannot find; the fan-out and new-session stand-ins
+// pass the request on to the session command they wrap, so that the reply
+// names that command.
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ostrel/base/json/values.h"
+#include "ostrel/base/logging.h"
+#include "ostrel/net/http/url_request_context.h"
+#include "velmoradriver/alert_commands.h"
+#include "velmoradriver/command.h"
+#include "velmoradriver/commands.h"
+#include "velmoradriver/element_commands.h"
+#include "velmoradriver/init_session_params.h"
+#include "velmoradriver/net/driver_url_request_context_getter.h"
+#include "velmoradriver/net/sync_websocket_factory.h"
+#include "velmoradriver/session_commands.h"
+#include "velmoradriver/status.h"
+#include "velmoradriver/webauthn_commands.h"
+#include "velmoradriver/window_commands.h"
+
+namespace {
+
+Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, name + " is not built yet"); }
+
+}  // namespace
+
+// command wrappers
+
+void ExecuteGetStatus(const ostrel::DictionaryValue& params, const std::string& session_id,
+                      const CommandCallback& callback) {
+  callback.Run(NotBuilt("ExecuteGetStatus"), nullptr, std::string(), false);
+}
+
+void ExecuteCreateSession(SessionThreadMap* session_thread_map, const Command& init_session_cmd,
+                          const ostrel::DictionaryValue& params, const std::string& host,
+                          const CommandCallback& callback) {
+  init_session_cmd.Run(params, host, callback);
+}
+
+void ExecuteGetSessions(const Command& session_capabilities_command, SessionThreadMap* session_thread_map,
+                        const ostrel::DictionaryValue& params, const std::string& session_id,
+                        const CommandCallback& callback) {
+  session_capabilities_command.Run(params, session_id, callback);
+}
+
+void ExecuteQuitAll(const Command& quit_command, SessionThreadMap* session_thread_map,
+                    const ostrel::DictionaryValue& params, const std::string& session_id,
+                    const CommandCallback& callback) {
+  quit_command.Run(params, session_id, callback);
+}
+
+void ExecuteSessionCommand(SessionThreadMap* session_thread_map, const std::string& command_name,
+                           const SessionCommand& command, bool w3c_standard_command, bool return_ok_without_session,
+                           const ostrel::DictionaryValue& params, const std::string& session_id,
+                           const CommandCallback& callback) {
+  callback.Run(NotBuilt(command_name), nullptr, session_id, false);
+}
+
+// Handlers and the wrappers run on session threads. They are bound into the
+// command table but never reached while the session stand-in answers first.
+
+#define NOT_BUILT(name, ...) \
+  Status name(__VA_ARGS__) { return NotBuilt(#name); }
+#define SESSION_COMMAND_PARAMS Session*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*
+#define WINDOW_COMMAND_PARAMS \
+  Session*, WebView*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*, Timeout*
+#define ELEMENT_COMMAND_PARAMS \
+  Session*, WebView*, const std::string&, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*
+#define ALERT_COMMAND_PARAMS Session*, WebView*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*
+#define WEBAUTHN_COMMAND_PARAMS WebView*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*
+
+// session_commands
+
+NOT_BUILT(ExecuteInitSession, const InitSessionParams&, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteQuit, bool, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetSessionCapabilities, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetWindow, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteCloseWindow, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetWindows, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSwitchToWindow, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetTimeouts, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetTimeouts, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetScriptTimeout, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetImplicitWait, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteIsLoading, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetGeolocation, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetNetworkConnection, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetNetworkConditions, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetNetworkConnection, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetWindowPosition, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetWindowPosition, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetWindowSize, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetWindowSize, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetLogTypes, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetLog, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteUploadFile, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGenerateTestReport, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetTimeZone, SESSION_COMMAND_PARAMS)
+
+// window_commands
+
+NOT_BUILT(ExecuteWindowCommand, const WindowCommand&, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteNavigate, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteExecuteScript, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteExecuteAsyncScript, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteNewWindow, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSwitchToFrame, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSwitchToParentFrame, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetTitle, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetSource, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteFindElement, int, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteFindElements, int, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetUrl, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGoBack, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGoForward, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteRefresh, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteFreeze, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteResume, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteMouseMove, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteClick, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteMouseDown, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteMouseUp, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteDoubleClick, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchDown, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchUp, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchMove, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchScroll, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecutePerformActions, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteReleaseActions, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSendCommand, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSendCommandFromWebSocket, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSendCommandAndGetResult, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetActiveElement, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteType, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetStorageKeys, const std::string&, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteRemoveStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteClearStorage, const std::string&, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetStorageSize, const std::string&, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteScreenshot, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteFullPageScreenshot, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecutePrint, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetCookies, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetNamedCookie, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteAddCookie, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteDeleteCookie, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteDeleteAllCookies, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetGeolocation, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetNetworkConditions, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteDeleteNetworkConditions, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteHeapSnapshot, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetWindowRect, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetWindowRect, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteMaximizeWindow, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteMinimizeWindow, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteFullscreenWindow, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetSinkToUse, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteStartTabMirroring, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteStopCasting, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetSinks, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetIssueMessage, WINDOW_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetPermission, WINDOW_COMMAND_PARAMS)
+
+// element_commands
+
+NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,
+          std::unique_ptr<ostrel::Value>*, Timeout*)
+NOT_BUILT(ExecuteFindChildElement, int, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteFindChildElements, int, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteClickElement, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTap, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchDoubleTap, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchLongPress, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTouchFlick, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteClearElement, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementProperty, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteTypeElement, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSubmitElement, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementText, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementValue, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementTagName, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteIsElementSelected, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteIsElementEnabled, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetComputedLabel, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetComputedRole, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteIsElementDisplayed, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementLocation, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementRect, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementLocationInView, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementSize, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementAttribute, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetElementCSSProperty, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteIsElementEqual, ELEMENT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
+
+// alert_commands
+
+NOT_BUILT(ExecuteAlertCommand, const AlertCommand&, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteIsAlertOpen, ALERT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetAlertMessage, ALERT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetAlertPrompt, ALERT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteAcceptAlert, ALERT_COMMAND_PARAMS)
+NOT_BUILT(ExecuteDismissAlert, ALERT_COMMAND_PARAMS)
+
+// webauthn_commands
+
+NOT_BUILT(ExecuteWebAuthnCommand, const WebAuthnCommand&, SESSION_COMMAND_PARAMS)
+NOT_BUILT(ExecuteAddVirtualAuthenticator, WEBAUTHN_COMMAND_PARAMS)
+NOT_BUILT(ExecuteRemoveVirtualAuthenticator, WEBAUTHN_COMMAND_PARAMS)
+NOT_BUILT(ExecuteAddCredential, WEBAUTHN_COMMAND_PARAMS)
+NOT_BUILT(ExecuteGetCredentials, WEBAUTHN_COMMAND_PARAMS)
+NOT_BUILT(ExecuteRemoveCredential, WEBAUTHN_COMMAND_PARAMS)
+NOT_BUILT(ExecuteRemoveAllCredentials, WEBAUTHN_COMMAND_PARAMS)
+NOT_BUILT(ExecuteSetUserVerified, WEBAUTHN_COMMAND_PARAMS)
+
+#undef WEBAUTHN_COMMAND_PARAMS
+#undef ALERT_COMMAND_PARAMS
+#undef ELEMENT_COMMAND_PARAMS
+#undef WINDOW_COMMAND_PARAMS
+#undef SESSION_COMMAND_PARAMS
+#undef NOT_BUILT
+
+// network
+
+SyncWebSocketFactory CreateSyncWebSocketFactory(std::shared_ptr<DriverURLRequestContextGetter> getter) {
+  return SyncWebSocketFactory();
+}
+
+DriverURLRequestContextGetter::DriverURLRequestContextGetter(
+    std::shared_ptr<ostrel::SingleThreadTaskRunner> network_task_runner)
+    : network_task_runner_(std::move(network_task_runner)) {}
+
+DriverURLRequestContextGetter::~DriverURLRequestContextGetter() = default;
+
+ostrel::net::URLRequestContext* DriverURLRequestContextGetter::GetURLRequestContext() {
+  // Only a session's DevTools HTTP client fetches, and no session can be made
+  // yet.
+  NOTREACHED() << "DriverURLRequestContextGetter is not built yet";
+  return nullptr;
+}
+
+std::shared_ptr<ostrel::SingleThreadTaskRunner> DriverURLRequestContextGetter::GetNetworkTaskRunner() const {
+  return network_task_runner_;
+}

@@ -1,0 +1,54 @@
+#include "velmoradriver/w3c_setting.h"
+
+#include <optional>
+#include <string>
+
+#include "velmoradriver/vendor_prefix.h"
+
+namespace {
+
+// The vendor options of one capabilities dictionary: the first of the
+// accepted keys that holds a dictionary.
+const ostrel::DictionaryValue* FindVendorOptions(const ostrel::DictionaryValue& capabilities) {
+  const std::string keys[] = {std::string(kVendorPrefix) + ":halvexOptions", "velmoraOptions", "halvexOptions"};
+  for (const std::string& key : keys) {
+    const ostrel::DictionaryValue* options = nullptr;
+    if (capabilities.GetDictionaryWithoutPathExpansion(key, &options)) return options;
+  }
+  return nullptr;
+}
+
+std::optional<bool> FindW3CFlag(const ostrel::DictionaryValue* capabilities) {
+  if (!capabilities) return std::nullopt;
+  const ostrel::DictionaryValue* options = FindVendorOptions(*capabilities);
+  bool w3c = false;
+  if (!options || !options->GetBooleanWithoutPathExpansion("w3c", &w3c)) return std::nullopt;
+  return w3c;
+}
+
+const ostrel::DictionaryValue* FirstOfFirstMatch(const ostrel::DictionaryValue& params) {
+  const ostrel::ListValue* first_match = nullptr;
+  const ostrel::DictionaryValue* first = nullptr;
+  if (params.GetList("capabilities.firstMatch", &first_match)) first_match->GetDictionary(0, &first);
+  return first;
+}
+
+const ostrel::DictionaryValue* FindDictionary(const ostrel::DictionaryValue& params, const char* path) {
+  const ostrel::DictionaryValue* dict = nullptr;
+  params.GetDictionary(path, &dict);
+  return dict;
+}
+
+}  // namespace
+
+bool GetW3CSetting(const ostrel::DictionaryValue& params) {
+  const ostrel::DictionaryValue* candidates[] = {
+      FindDictionary(params, "capabilities.alwaysMatch"),
+      FirstOfFirstMatch(params),
+      FindDictionary(params, "desiredCapabilities"),
+  };
+  for (const ostrel::DictionaryValue* capabilities : candidates) {
+    if (std::optional<bool> w3c = FindW3CFlag(capabilities)) return *w3c;
+  }
+  return false;
+}
