@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "ostrel/base/callback.h"
 #include "ostrel/base/json/values.h"
+#include "ostrel/base/threading/task_runner.h"
 #include "ostrel/base/threading/thread.h"
+#include "ostrel/base/time.h"
 #include "velmoradriver/command.h"
 #include "velmoradriver/session_commands.h"
 
@@ -34,17 +37,29 @@ void ExecuteCreateSession(SessionThreadMap* session_thread_map, const Command& i
                           const ostrel::DictionaryValue& params, const std::string& host,
                           const CommandCallback& callback);
 
+// How long the commands that ask every session wait for their answers. The
+// command thread keeps serving requests meanwhile.
+inline constexpr ostrel::TimeDelta kFanOutTimeLimit = ostrel::TimeDelta::FromSeconds(10);
+
 // Runs `session_capabilities_command` on every session and answers the list
 // of those that answered within the time limit.
 void ExecuteGetSessions(const Command& session_capabilities_command, SessionThreadMap* session_thread_map,
                         const ostrel::DictionaryValue& params, const std::string& session_id,
                         const CommandCallback& callback);
+// As ExecuteGetSessions, waiting at most `time_limit`.
+void ExecuteGetSessionsWithin(ostrel::TimeDelta time_limit, const Command& session_capabilities_command,
+                              SessionThreadMap* session_thread_map, const ostrel::DictionaryValue& params,
+                              const std::string& session_id, const CommandCallback& callback);
 
 // Runs `quit_command` on every session, waiting for them within the time
 // limit.
 void ExecuteQuitAll(const Command& quit_command, SessionThreadMap* session_thread_map,
                     const ostrel::DictionaryValue& params, const std::string& session_id,
                     const CommandCallback& callback);
+// As ExecuteQuitAll, waiting at most `time_limit`.
+void ExecuteQuitAllWithin(ostrel::TimeDelta time_limit, const Command& quit_command,
+                          SessionThreadMap* session_thread_map, const ostrel::DictionaryValue& params,
+                          const std::string& session_id, const CommandCallback& callback);
 
 // Forwards `command` to the session's thread. `w3c_standard_command` is false
 // for commands of the legacy dialect only; with `return_ok_without_session`
@@ -53,5 +68,17 @@ void ExecuteSessionCommand(SessionThreadMap* session_thread_map, const std::stri
                            const SessionCommand& command, bool w3c_standard_command, bool return_ok_without_session,
                            const ostrel::DictionaryValue& params, const std::string& session_id,
                            const CommandCallback& callback);
+
+// Runs one command on the session's own thread against the session bound to
+// it, and posts the reply to `cmd_task_runner`. When the session has ended, it
+// is deleted here and `terminate_on_cmd_thread` is posted after the reply.
+void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const SessionCommand& command,
+                                          bool w3c_standard_command, bool return_ok_without_session,
+                                          std::unique_ptr<ostrel::DictionaryValue> params,
+                                          std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner,
+                                          const CommandCallback& callback, ostrel::OnceClosure terminate_on_cmd_thread);
+
+// On the command thread: forgets the session's thread, stopping it.
+void TerminateSessionThread(SessionThreadMap* session_thread_map, const std::string& session_id);
 
 #endif  // VELMORADRIVER_COMMANDS_H_

@@ -1,16 +1,13 @@
-// Stand-ins for the command handlers, command wrappers and network classes
-// that are not built yet, kept in this one file so that each of them, once
-// built in its own file, is simply deleted from here.
+// Stand-ins for the command handlers and command wrappers that are not built
+// yet, kept in this one file so that each of them, once built in its own file,
+// is simply deleted from here.
 //
 // Every stand-in answers the same error: kUnsupportedOperation (HTTP 500 in
 // the W3C form, "status" 405 in the legacy form) with the message
 // "<name> is not built yet", <name> being the command's name where the
 // stand-in knows it, else the function's own name. kUnknownCommand would be
 // wrong: the legacy form turns it into 501 "unimplemented command", which
-// says the path is unknown. The session stand-in answers in the legacy form,
-// as for a session id it cannot find; the fan-out and new-session stand-ins
-// pass the request on to the session command they wrap, so that the reply
-// names that command.
+// says the path is unknown.
 
 #include <memory>
 #include <string>
@@ -18,14 +15,9 @@
 
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
-#include "ostrel/net/http/url_request_context.h"
 #include "velmoradriver/alert_commands.h"
-#include "velmoradriver/command.h"
-#include "velmoradriver/commands.h"
 #include "velmoradriver/element_commands.h"
 #include "velmoradriver/init_session_params.h"
-#include "velmoradriver/net/driver_url_request_context_getter.h"
-#include "velmoradriver/net/sync_websocket_factory.h"
 #include "velmoradriver/session_commands.h"
 #include "velmoradriver/status.h"
 #include "velmoradriver/webauthn_commands.h"
@@ -37,40 +29,7 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 }  // namespace
 
-// command wrappers
-
-void ExecuteGetStatus(const ostrel::DictionaryValue& params, const std::string& session_id,
-                      const CommandCallback& callback) {
-  callback.Run(NotBuilt("ExecuteGetStatus"), nullptr, std::string(), false);
-}
-
-void ExecuteCreateSession(SessionThreadMap* session_thread_map, const Command& init_session_cmd,
-                          const ostrel::DictionaryValue& params, const std::string& host,
-                          const CommandCallback& callback) {
-  init_session_cmd.Run(params, host, callback);
-}
-
-void ExecuteGetSessions(const Command& session_capabilities_command, SessionThreadMap* session_thread_map,
-                        const ostrel::DictionaryValue& params, const std::string& session_id,
-                        const CommandCallback& callback) {
-  session_capabilities_command.Run(params, session_id, callback);
-}
-
-void ExecuteQuitAll(const Command& quit_command, SessionThreadMap* session_thread_map,
-                    const ostrel::DictionaryValue& params, const std::string& session_id,
-                    const CommandCallback& callback) {
-  quit_command.Run(params, session_id, callback);
-}
-
-void ExecuteSessionCommand(SessionThreadMap* session_thread_map, const std::string& command_name,
-                           const SessionCommand& command, bool w3c_standard_command, bool return_ok_without_session,
-                           const ostrel::DictionaryValue& params, const std::string& session_id,
-                           const CommandCallback& callback) {
-  callback.Run(NotBuilt(command_name), nullptr, session_id, false);
-}
-
-// Handlers and the wrappers run on session threads. They are bound into the
-// command table but never reached while the session stand-in answers first.
+// Handlers and the wrappers run on session threads.
 
 #define NOT_BUILT(name, ...) \
   Status name(__VA_ARGS__) { return NotBuilt(#name); }
@@ -233,26 +192,3 @@ NOT_BUILT(ExecuteSetUserVerified, WEBAUTHN_COMMAND_PARAMS)
 #undef WINDOW_COMMAND_PARAMS
 #undef SESSION_COMMAND_PARAMS
 #undef NOT_BUILT
-
-// network
-
-SyncWebSocketFactory CreateSyncWebSocketFactory(std::shared_ptr<DriverURLRequestContextGetter> getter) {
-  return SyncWebSocketFactory();
-}
-
-DriverURLRequestContextGetter::DriverURLRequestContextGetter(
-    std::shared_ptr<ostrel::SingleThreadTaskRunner> network_task_runner)
-    : network_task_runner_(std::move(network_task_runner)) {}
-
-DriverURLRequestContextGetter::~DriverURLRequestContextGetter() = default;
-
-ostrel::net::URLRequestContext* DriverURLRequestContextGetter::GetURLRequestContext() {
-  // Only a session's DevTools HTTP client fetches, and no session can be made
-  // yet.
-  NOTREACHED() << "DriverURLRequestContextGetter is not built yet";
-  return nullptr;
-}
-
-std::shared_ptr<ostrel::SingleThreadTaskRunner> DriverURLRequestContextGetter::GetNetworkTaskRunner() const {
-  return network_task_runner_;
-}

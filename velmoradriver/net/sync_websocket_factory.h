@@ -11,8 +11,9 @@ class SyncWebSocket;
 // Makes a new blocking WebSocket for each DevTools client.
 using SyncWebSocketFactory = ostrel::RepeatingCallback<std::unique_ptr<SyncWebSocket>()>;
 
-// The factory over the driver's network set-up, or over a recorded driver log
-// when the process runs with "devtools-replay".
+// The factory over the driver's network set-up, or, in a process run with
+// "devtools-replay", over the recorded driver log that the switch names (read
+// once, here); the getter is then not used.
 SyncWebSocketFactory CreateSyncWebSocketFactory(std::shared_ptr<DriverURLRequestContextGetter> getter);
 
 #endif  // VELMORADRIVER_NET_SYNC_WEBSOCKET_FACTORY_H_

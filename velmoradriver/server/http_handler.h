@@ -1,6 +1,7 @@
 #ifndef VELMORADRIVER_SERVER_HTTP_HANDLER_H_
 #define VELMORADRIVER_SERVER_HTTP_HANDLER_H_
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "velmoradriver/commands.h"
 #include "velmoradriver/net/sync_websocket_factory.h"
 #include "velmoradriver/server/http_callbacks.h"
+#include "velmoradriver/session_commands.h"
 #include "velmoradriver/session_connection_map.h"
 #include "velmoradriver/status.h"
 
@@ -26,6 +28,17 @@ class AdbImpl;
 class CommandThreadURLLoaderFactory;
 class DeviceManager;
 class DriverURLRequestContextGetter;
+class HttpServer;
+struct InitSessionParams;
+
+// A handler that tests put in place of a session command whose own handler is
+// not built yet, so that a session's whole life can be driven through the
+// command table. It receives what the new-session handler receives.
+using SessionCommandStandIn =
+    ostrel::RepeatingCallback<Status(const InitSessionParams& init_params, Session* session,
+                                     const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value)>;
+// Command name ("InitSession", "Quit", ...) to its stand-in.
+using SessionCommandStandIns = std::map<std::string, SessionCommandStandIn>;
 
 // Turns HTTP requests into commands of the command table and their results
 // into HTTP responses. One per process; made, used and destroyed on the
@@ -33,9 +46,10 @@ class DriverURLRequestContextGetter;
 class HttpHandler {
  public:
   // `quit_func` ends the command loop; `url_base` begins and ends with "/".
+  // `stand_ins` is for tests only.
   HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner,
               std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, const std::string& url_base,
-              int adb_port);
+              int adb_port, const SessionCommandStandIns& stand_ins = {});
   HttpHandler(const HttpHandler&) = delete;
   HttpHandler& operator=(const HttpHandler&) = delete;
   ~HttpHandler();
@@ -43,6 +57,16 @@ class HttpHandler {
   // Answers the request at most once through `send_response_func`; after a
   // "shutdown" request, not at all.
   void Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func);
+
+  // A client's WebSocket upgrade on `connection_id` of `http_server`: taken
+  // for a session that may hold one and has none open, else refused.
+  void OnWebSocketRequest(HttpServer* http_server, int connection_id,
+                          const ostrel::net::HttpServerRequestInfo& request);
+  // Refuses an upgrade with HTTP 400 and `message` as the reason.
+  void SendWebSocketRejectResponse(HttpServer* http_server, int connection_id, const std::string& message);
+  // Every closed connection comes here; a session's WebSocket closing lets the
+  // session open a new one.
+  void OnClose(HttpServer* http_server, int connection_id);
 
   ostrel::WeakPtr<HttpHandler> GetWeakPtr();
 
@@ -66,7 +90,8 @@ class HttpHandler {
   // body in a W3C session.
   void RespondMissingCommandParameters(const std::string& trimmed_path, const std::string& session_id,
                                        const ResponseSender& send_response_func);
-  std::vector<CommandMapping> BuildCommandTable(const InitSessionParams& init_params);
+  std::vector<CommandMapping> BuildCommandTable(const InitSessionParams& init_params,
+                                                const SessionCommandStandIns& stand_ins);
 
   // Consumed by the first "shutdown" reply.
   ostrel::OnceClosure quit_func_;

@@ -15,6 +15,10 @@
 #include "ostrel/base/system/sys_info.h"
 #include "ostrel/base/threading/run_loop.h"
 #include "ostrel/base/threading/thread_task_executor.h"
+#include "tests/fakes/fake_browser.h"
+#include "tests/fakes/stand_in_session_commands.h"
+#include "velmoradriver/command_listener.h"
+#include "velmoradriver/session.h"
 #include "velmoradriver/version.h"
 
 class HttpHandlerTestPeer {
@@ -345,19 +349,87 @@ TEST_F(HttpHandlerTest, RoutesEveryRowByItsOwnPattern) {
   }
 }
 
-// While the handlers are stand-ins, each row's reply names the command it
-// would run.
-TEST_F(HttpHandlerTest, EveryRowReachesItsNamedCommand) {
+// The one response of a request answered later, on a session thread.
+HttpServerResponseInfo SendAndWait(HttpHandler* handler, const std::string& method, const std::string& path,
+                                   const std::string& body = std::string()) {
+  HttpServerRequestInfo request;
+  request.method = method;
+  request.path = path;
+  request.data = body;
+  request.headers["host"] = "127.0.0.1:9515";
+  std::optional<HttpServerResponseInfo> response;
+  ostrel::RunLoop run_loop;
+  handler->Handle(request, [&response, quit = run_loop.QuitClosure()](std::unique_ptr<HttpServerResponseInfo> r) {
+    response = *r;
+    quit.Run();
+  });
+  if (!response) run_loop.Run();
+  return *response;
+}
+
+// Records the name of every command its session runs.
+class CommandNameRecorder : public CommandListener {
+ public:
+  explicit CommandNameRecorder(std::shared_ptr<std::vector<std::string>> names) : names_(std::move(names)) {}
+
+  Status BeforeCommand(const std::string& command_name) override {
+    names_->push_back(command_name);
+    return Status(kOk);
+  }
+
+ private:
+  const std::shared_ptr<std::vector<std::string>> names_;
+};
+
+// Every row reaches the command it names: each runs in a session whose
+// listener records the names of the commands it runs. The session is legacy,
+// so that the legacy-only rows run too.
+TEST(HttpHandlerCommandNameTest, EveryRowReachesItsNamedCommand) {
+  auto names = std::make_shared<std::vector<std::string>>();
+  SessionCommandStandIns stand_ins;
+  stand_ins["InitSession"] = [names](const InitSessionParams& init_params, Session* session,
+                                     const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+    names->push_back("InitSession");
+    session->command_listeners.push_back(std::make_unique<CommandNameRecorder>(names));
+    return StandInInitSession(FakeBrowserConfig(), init_params, session, params, value);
+  };
+  stand_ins["Quit"] = [](const InitSessionParams&, Session* session, const ostrel::DictionaryValue& params,
+                         std::unique_ptr<ostrel::Value>* value) { return StandInQuit(false, session, params, value); };
+  stand_ins["QuitAll"] = [](const InitSessionParams&, Session* session, const ostrel::DictionaryValue& params,
+                            std::unique_ptr<ostrel::Value>* value) {
+    return StandInQuit(true, session, params, value);
+  };
+
   for (const ExpectedRow& row : kExpectedTable) {
-    MakeHandler();
+    SCOPED_TRACE(row.pattern);
+    // Each row gets a command thread of its own: the threads of ended sessions
+    // are removed by tasks that must not outlive their handler.
+    ostrel::ThreadTaskExecutor executor;
+    HttpHandler handler([] {}, executor.task_runner(), executor.task_runner(), "/", 5037, stand_ins);
+    names->clear();
+    std::unique_ptr<ostrel::DictionaryValue> created =
+        ostrel::DictionaryValue::From(ParseJson(SendAndWait(&handler, "POST", "/session", "{}").body()));
+    std::string id;
+    ASSERT_TRUE(created && created->GetString("sessionId", &id));
+    EXPECT_EQ(std::vector<std::string>{"InitSession"}, *names);
+    if (row.method == kPost && std::string(row.pattern) == "session") {
+      SendAndWait(&handler, "GET", "/shutdown");
+      continue;
+    }
+
+    names->clear();
     ostrel::DictionaryValue params;
-    const HttpServerResponseInfo response = SendOnce(MethodName(row.method), "/" + ConcretePath(row.pattern, &params));
-    std::unique_ptr<ostrel::DictionaryValue> body = ostrel::DictionaryValue::From(ParseJson(response.body()));
-    ASSERT_TRUE(body) << row.pattern;
-    std::string message;
-    EXPECT_TRUE(body->GetString("value.message", &message));
-    const std::string name = row.command_name ? row.command_name : "ExecuteGetStatus";
-    EXPECT_TRUE(ostrel::StartsWith(message, "unsupported operation: " + name + " is not built yet")) << message;
+    std::string path = "/" + ConcretePath(row.pattern, &params);
+    ostrel::ReplaceFirstSubstringAfterOffset(&path, 0, "/session/sid", "/session/" + id);
+    const HttpServerResponseInfo response = SendAndWait(&handler, MethodName(row.method), path);
+    if (row.command_name) {
+      EXPECT_EQ(std::vector<std::string>{row.command_name}, *names);
+    } else {
+      std::unique_ptr<ostrel::DictionaryValue> body = ostrel::DictionaryValue::From(ParseJson(response.body()));
+      ASSERT_TRUE(body);
+      EXPECT_TRUE(body->FindPath("value.ready"));
+    }
+    if (std::string(row.pattern) != "shutdown") SendAndWait(&handler, "GET", "/shutdown");
   }
 }
 

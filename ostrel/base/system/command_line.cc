@@ -47,6 +47,8 @@ CommandLine* CommandLine::ForCurrentProcess() {
   return current;
 }
 
+bool CommandLine::InitializedForCurrentProcess() { return CurrentProcessCommandLine() != nullptr; }
+
 void CommandLine::ParseArguments(const StringVector& arguments) {
   bool parse_switches = true;
   for (const std::string& arg : arguments) {

@@ -41,6 +41,9 @@ class CommandLine {
   static bool Init(int argc, const char* const* argv);
   // The process-wide command line; Init must have run.
   static CommandLine* ForCurrentProcess();
+  // Whether Init has run, for code that a process without one (a unit test)
+  // may also reach.
+  static bool InitializedForCurrentProcess();
 
   FilePath GetProgram() const { return program_; }
 

@@ -85,7 +85,9 @@ TEST(CommandLineTest, EmptyArgvGivesAnEmptyProgram) {
 TEST(CommandLineTest, ProcessCommandLineIsSetOnce) {
   const char* const first[] = {"velmoradriver", "--port=9515", "--verbose"};
   const char* const second[] = {"other", "--port=1"};
+  EXPECT_FALSE(CommandLine::InitializedForCurrentProcess());
   EXPECT_TRUE(CommandLine::Init(3, first));
+  EXPECT_TRUE(CommandLine::InitializedForCurrentProcess());
   EXPECT_FALSE(CommandLine::Init(2, second));
   const CommandLine* current = CommandLine::ForCurrentProcess();
   EXPECT_EQ(current->GetSwitchValueASCII("port"), "9515");

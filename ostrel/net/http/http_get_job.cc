@@ -162,6 +162,11 @@ void HttpGetJob::Impl::OnRead(int rv) {
     return;
   }
   if (rv == 0) {
+    // The parser would take an end before any byte for a complete response.
+    if (!parser.got_some()) {
+      Finish(ERR_EMPTY_RESPONSE);
+      return;
+    }
     // A response without a length ends with the connection.
     error_code error;
     parser.put_eof(error);

@@ -1,0 +1,559 @@
+#include "velmoradriver/halvex/devtools_client_impl.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostrel/base/json/values.h"
+#include "tests/fakes/fake_sync_websocket.h"
+#include "velmoradriver/halvex/devtools_event_listener.h"
+#include "velmoradriver/halvex/dialog_message_source.h"
+#include "velmoradriver/net/timeout.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr char kUrl[] = "ws://127.0.0.1:9222/devtools/page/target";
+
+ostrel::DictionaryValue Params(const std::string& key, int value) {
+  ostrel::DictionaryValue params;
+  params.SetInteger(key, value);
+  return params;
+}
+
+int IdOf(const ostrel::DictionaryValue& command) {
+  int id = 0;
+  command.GetInteger("id", &id);
+  return id;
+}
+
+std::string MethodOf(const ostrel::DictionaryValue& command) {
+  std::string method;
+  command.GetString("method", &method);
+  return method;
+}
+
+// Answers every command with {"echo": id}.
+void EchoScript(FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+  std::string session_id;
+  command.GetString("sessionId", &session_id);
+  socket->QueueResult(IdOf(command), Params("echo", IdOf(command)), session_id);
+}
+
+class DevToolsClientImplTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    client_ = std::make_unique<DevToolsClientImpl>(FakeSyncWebSocket::CreateFactory(&socket_), kUrl, "target");
+    ASSERT_EQ(socket_->id(), "target");
+  }
+
+  // Connects without the set-up commands in the way of the test's script.
+  void Connect() {
+    ASSERT_TRUE(client_->ConnectIfNecessary().IsOk());
+    socket_->SetScript(nullptr);
+  }
+
+  FakeSyncWebSocket* socket_ = nullptr;
+  std::unique_ptr<DevToolsClientImpl> client_;
+};
+
+TEST_F(DevToolsClientImplTest, SendsNumberedCommandsAndHandsOutTheirResults) {
+  Connect();
+  socket_->SetScript(EchoScript);
+  size_t first = socket_->sent().size();
+
+  std::unique_ptr<ostrel::DictionaryValue> result;
+  ASSERT_TRUE(client_->SendCommandAndGetResult("Page.a", Params("x", 1), &result).IsOk());
+  ASSERT_TRUE(client_->SendCommandAndGetResult("Page.b", ostrel::DictionaryValue(), &result).IsOk());
+
+  const ostrel::DictionaryValue& command = *socket_->sent()[first];
+  EXPECT_EQ(MethodOf(command), "Page.a");
+  int x = 0;
+  EXPECT_TRUE(command.GetInteger("params.x", &x));
+  EXPECT_EQ(x, 1);
+  EXPECT_FALSE(command.HasKey("sessionId"));
+  EXPECT_EQ(IdOf(*socket_->sent()[first + 1]), IdOf(command) + 1);
+  int echo = 0;
+  EXPECT_TRUE(result->GetInteger("echo", &echo));
+  EXPECT_EQ(echo, IdOf(*socket_->sent()[first + 1]));
+}
+
+TEST_F(DevToolsClientImplTest, RefusesToSendWhenNotConnectedOrWhenTheSendFails) {
+  Status status = client_->SendCommand("Page.a", ostrel::DictionaryValue());
+  EXPECT_EQ(status.code(), kDisconnected);
+  EXPECT_EQ(status.message(), "disconnected: not connected to DevTools");
+
+  Connect();
+  socket_->Disconnect();
+  status = client_->SendCommandAndIgnoreResponse("Page.a", ostrel::DictionaryValue());
+  EXPECT_EQ(status.code(), kDisconnected);
+}
+
+TEST_F(DevToolsClientImplTest, ReportsErrorResponsesAndAcceptsAResponseWithNeitherResultNorError) {
+  Connect();
+  socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    if (MethodOf(command) == "Page.fail") {
+      socket->QueueError(IdOf(command), -32602, "bad params");
+    } else {
+      socket->QueueMessage("{\"id\":" + std::to_string(IdOf(command)) + ",\"result\":5}");
+    }
+  });
+
+  Status status = client_->SendCommand("Page.fail", ostrel::DictionaryValue());
+  EXPECT_EQ(status.code(), kInvalidArgument);
+  EXPECT_EQ(status.message(), "invalid argument: bad params");
+
+  std::unique_ptr<ostrel::DictionaryValue> result;
+  ASSERT_TRUE(client_->SendCommandAndGetResult("Page.empty", ostrel::DictionaryValue(), &result).IsOk());
+  EXPECT_TRUE(result->empty());
+}
+
+TEST_F(DevToolsClientImplTest, ReceiveFailuresCarryTheirFixedMessages) {
+  Connect();
+  Timeout short_timeout(ostrel::TimeDelta::FromMilliseconds(1500));
+  Status status = client_->SendCommandWithTimeout("Page.a", ostrel::DictionaryValue(), &short_timeout);
+  EXPECT_EQ(status.code(), kTimeout);
+  EXPECT_EQ(status.message(), "timeout: Timed out receiving message from renderer: 1.500");
+
+  socket_->QueueMessage("{\"id\":\"7\"}");
+  status = client_->SendCommand("Page.b", ostrel::DictionaryValue());
+  EXPECT_EQ(status.code(), kUnknownError);
+  EXPECT_EQ(status.message(), "unknown error: bad inspector message: {\"id\":\"7\"}");
+
+  socket_->QueueMessage("{\"id\":999,\"result\":{}}");
+  status = client_->SendCommand("Page.c", ostrel::DictionaryValue());
+  EXPECT_EQ(status.message(), "unknown error: unexpected command response");
+
+  socket_->Disconnect();
+  // Nothing reads before the send; connect again so that the wait is reached.
+  socket_->SetConnectResults({true});
+  socket_->Connect(ostrel::Url(kUrl));
+  socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue&) { socket->Disconnect(); });
+  status = client_->SendCommand("Page.d", ostrel::DictionaryValue());
+  EXPECT_EQ(status.code(), kDisconnected);
+  EXPECT_EQ(status.message(), "disconnected: Unable to receive message from renderer");
+}
+
+TEST_F(DevToolsClientImplTest, LateResponsesOfAbandonedAndAsyncCommandsAreAbsorbed) {
+  Connect();
+  // The wait for the first command gives up at once; its answer comes later.
+  Timeout expired{ostrel::TimeDelta()};
+  EXPECT_EQ(client_->SendCommandWithTimeout("Page.slow", ostrel::DictionaryValue(), &expired).code(), kTimeout);
+  int slow_id = IdOf(*socket_->sent().back());
+  ASSERT_TRUE(client_->SendAsyncCommand("Page.async", ostrel::DictionaryValue()).IsOk());
+  int async_id = IdOf(*socket_->sent().back());
+  ASSERT_TRUE(client_->SendCommandFromWebSocket("Page.passed", ostrel::DictionaryValue(), 0).IsOk());
+  int passed_id = IdOf(*socket_->sent().back());
+  ASSERT_TRUE(client_->SendCommandFromWebSocket("Page.client", ostrel::DictionaryValue(), -3).IsOk());
+  EXPECT_EQ(IdOf(*socket_->sent().back()), -3);
+
+  socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    for (int id : {slow_id, async_id, passed_id}) socket->QueueResult(id, ostrel::DictionaryValue());
+    EchoScript(socket, command);
+  });
+  EXPECT_TRUE(client_->SendCommand("Page.next", ostrel::DictionaryValue()).IsOk());
+}
+
+// Tells what the page's dialog says.
+class FixedDialogMessage : public DialogMessageSource {
+ public:
+  Status GetDialogMessage(std::string* message) override {
+    *message = "are you sure?";
+    return Status(kOk);
+  }
+};
+
+// Sends one command of its own when it first sees `trigger`.
+class CommandSendingListener : public DevToolsEventListener {
+ public:
+  CommandSendingListener(std::string trigger, std::string method) : trigger_(trigger), method_(method) {}
+
+  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+    events_.push_back(method);
+    if (method != trigger_ || sent_) return Status(kOk);
+    sent_ = true;
+    command_status_ = client->SendCommand(method_, ostrel::DictionaryValue());
+    return Status(kOk);
+  }
+
+  const std::vector<std::string>& events() const { return events_; }
+  const Status& command_status() const { return command_status_; }
+
+ private:
+  const std::string trigger_;
+  const std::string method_;
+  bool sent_ = false;
+  Status command_status_{kOk};
+  std::vector<std::string> events_;
+};
+
+TEST_F(DevToolsClientImplTest, ADialogFailsTheCommandsItHoldsBack) {
+  Connect();
+  FixedDialogMessage dialog;
+  client_->SetDialogMessageSource(&dialog);
+  // The outer command's wait meets an event whose listener sends a second
+  // command; then the dialog opens. Of two more commands sent meanwhile, one
+  // is answered before the round trip's response and one is not.
+  CommandSendingListener listener("Page.frameNavigated", "Page.inner");
+  client_->AddListener(&listener);
+  int answered_early = 0;
+  int outer_id = 0;
+  int inner_id = 0;
+  socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    std::string method = MethodOf(command);
+    if (method == "Page.outer") {
+      outer_id = IdOf(command);
+      socket->QueueEvent("Page.frameNavigated", ostrel::DictionaryValue());
+    } else if (method == "Page.inner") {
+      inner_id = IdOf(command);
+      socket->QueueEvent("Page.javascriptDialogOpening", ostrel::DictionaryValue());
+    } else if (method == "Inspector.enable") {
+      std::string purpose;
+      command.GetString("params.purpose", &purpose);
+      EXPECT_EQ(purpose, "detect if alert blocked any cmds");
+      socket->QueueResult(answered_early, ostrel::DictionaryValue());
+      EchoScript(socket, command);
+    }
+  });
+  ASSERT_TRUE(client_->SendCommandAndIgnoreResponse("Page.early", ostrel::DictionaryValue()).IsOk());
+  answered_early = IdOf(*socket_->sent().back());
+
+  Status outer = client_->SendCommand("Page.outer", ostrel::DictionaryValue());
+
+  EXPECT_EQ(outer.code(), kUnexpectedAlertOpen);
+  EXPECT_EQ(outer.message(), "unexpected alert open: {Alert text : are you sure?}");
+  EXPECT_EQ(listener.command_status().code(), kUnexpectedAlertOpen);
+  EXPECT_EQ(listener.command_status().message(), "unexpected alert open: {Alert text : are you sure?}");
+
+  // The held-back responses arrive at last and trouble nobody; a command
+  // sent after the round trip is unaffected.
+  socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    socket->QueueResult(outer_id, ostrel::DictionaryValue());
+    socket->QueueResult(inner_id, ostrel::DictionaryValue());
+    EchoScript(socket, command);
+  });
+  EXPECT_TRUE(client_->SendCommand("Page.after", ostrel::DictionaryValue()).IsOk());
+}
+
+TEST_F(DevToolsClientImplTest, AResponseThatCameBeforeTheRoundTripStillSucceeds) {
+  Connect();
+  CommandSendingListener listener("Page.frameNavigated", "Page.inner");
+  client_->AddListener(&listener);
+  socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    std::string method = MethodOf(command);
+    if (method == "Page.outer") {
+      socket->QueueEvent("Page.frameNavigated", ostrel::DictionaryValue());
+    } else if (method == "Page.inner") {
+      socket->QueueEvent("Page.javascriptDialogOpening", ostrel::DictionaryValue());
+      socket->QueueResult(IdOf(command), ostrel::DictionaryValue());
+    } else if (method == "Inspector.enable") {
+      EchoScript(socket, command);
+    }
+  });
+
+  Status outer = client_->SendCommand("Page.outer", ostrel::DictionaryValue());
+
+  EXPECT_TRUE(listener.command_status().IsOk()) << listener.command_status().message();
+  // Without a dialog manager the error has no dialog text.
+  EXPECT_EQ(outer.message(), "unexpected alert open");
+}
+
+// Records what it is told, in order, and can fail on a chosen event.
+class RecordingListener : public DevToolsEventListener {
+ public:
+  explicit RecordingListener(std::vector<std::string>* log, std::string name) : log_(log), name_(name) {}
+
+  Status OnConnected(DevToolsClient* client) override {
+    log_->push_back(name_ + " connected");
+    return Status(kOk);
+  }
+  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+    log_->push_back(name_ + " " + method);
+    return method == fail_on_ ? Status(kUnknownError, "listener failed") : Status(kOk);
+  }
+  Status OnCommandSuccess(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue* result,
+                          const Timeout& command_timeout) override {
+    log_->push_back(name_ + " success " + method + (result ? "" : " without result"));
+    return method == fail_on_ ? Status(kUnknownError, "listener failed") : Status(kOk);
+  }
+
+  void FailOn(const std::string& method) { fail_on_ = method; }
+
+ private:
+  std::vector<std::string>* log_;
+  const std::string name_;
+  std::string fail_on_;
+};
+
+TEST_F(DevToolsClientImplTest, AListenerThatSendsACommandLetsTheOthersHearOfTheEventFirst) {
+  std::vector<std::string> log;
+  RecordingListener first(&log, "first");
+  CommandSendingListener sender("Page.one", "Page.nested");
+  RecordingListener last(&log, "last");
+  client_->AddListener(&first);
+  client_->AddListener(&sender);
+  client_->AddListener(&last);
+  Connect();
+  log.clear();
+  socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    if (MethodOf(command) == "Page.outer") {
+      socket->QueueEvent("Page.one", ostrel::DictionaryValue());
+    } else {
+      socket->QueueEvent("Page.two", ostrel::DictionaryValue());
+    }
+    EchoScript(socket, command);
+  });
+
+  ASSERT_TRUE(client_->SendCommand("Page.outer", ostrel::DictionaryValue()).IsOk());
+
+  EXPECT_TRUE(sender.command_status().IsOk());
+  // Both hear of the first event before the nested command's wait reads on;
+  // then everyone sees the messages in the order they came.
+  EXPECT_THAT(log,
+              ElementsAre("first Page.one", "last Page.one", "first success Page.outer", "last success Page.outer",
+                          "first Page.two", "last Page.two", "first success Page.nested", "last success Page.nested"));
+}
+
+TEST_F(DevToolsClientImplTest, AFailingListenerStopsDeliveryAndTheRestHearOfTheResponseLater) {
+  std::vector<std::string> log;
+  RecordingListener first(&log, "first");
+  RecordingListener last(&log, "last");
+  client_->AddListener(&first);
+  client_->AddListener(&last);
+  Connect();
+  log.clear();
+  first.FailOn("Page.a");
+  socket_->SetScript(EchoScript);
+
+  EXPECT_EQ(client_->SendCommand("Page.a", ostrel::DictionaryValue()).message(), "unknown error: listener failed");
+  first.FailOn("Page.event");
+  socket_->QueueEvent("Page.event", ostrel::DictionaryValue());
+  EXPECT_EQ(client_->HandleReceivedEvents().message(), "unknown error: listener failed");
+  ASSERT_TRUE(client_->SendCommand("Page.b", ostrel::DictionaryValue()).IsOk());
+
+  // The response's remaining listener is told before the next message is
+  // read; the event's is skipped.
+  EXPECT_THAT(log, ElementsAre("first success Page.a", "last success Page.a", "first Page.event",
+                               "first success Page.b", "last success Page.b"));
+}
+
+TEST_F(DevToolsClientImplTest, ConnectingRunsTheSetUpAndTheFrontendCloserBetweenTwoAttempts) {
+  int closer_runs = 0;
+  client_ = std::make_unique<DevToolsClientImpl>(FakeSyncWebSocket::CreateFactory(&socket_), kUrl, "target", [&] {
+    ++closer_runs;
+    return Status(kOk);
+  });
+  std::vector<std::string> log;
+  RecordingListener listener(&log, "listener");
+  client_->AddListener(&listener);
+  socket_->SetConnectResults({false, true});
+
+  ASSERT_TRUE(client_->ConnectIfNecessary().IsOk());
+  ASSERT_TRUE(client_->ConnectIfNecessary().IsOk());
+
+  EXPECT_EQ(closer_runs, 1);
+  EXPECT_EQ(socket_->connect_count(), 2);
+  EXPECT_THAT(log, ElementsAre("listener connected"));
+  EXPECT_THAT(socket_->SentMethods(), ElementsAre("Page.addScriptToEvaluateOnNewDocument", "Runtime.evaluate"));
+  std::string source;
+  socket_->sent()[0]->GetString("params.source", &source);
+  EXPECT_EQ(source.size(), 191u);
+  EXPECT_THAT(source, HasSubstr("window.vqc_ltWmekrubh31zsyHNxbpgu_Promise = window.Promise;"));
+
+  client_ = std::make_unique<DevToolsClientImpl>(FakeSyncWebSocket::CreateFactory(&socket_), kUrl, "target");
+  socket_->SetConnectResults({false, false});
+  Status status = client_->ConnectIfNecessary();
+  EXPECT_EQ(status.code(), kDisconnected);
+  EXPECT_EQ(status.message(), "disconnected: unable to connect to renderer");
+}
+
+TEST_F(DevToolsClientImplTest, TheBrowserWideClientGetsNoScriptButItsListenersAreTold) {
+  client_ = std::make_unique<DevToolsClientImpl>(FakeSyncWebSocket::CreateFactory(&socket_), kUrl, "browser");
+  std::vector<std::string> log;
+  RecordingListener listener(&log, "listener");
+  client_->AddListener(&listener);
+  ASSERT_TRUE(client_->ConnectIfNecessary().IsOk());
+  EXPECT_TRUE(socket_->sent().empty());
+  EXPECT_THAT(log, ElementsAre("listener connected"));
+}
+
+// Tries to connect from inside an event.
+class ConnectingListener : public DevToolsEventListener {
+ public:
+  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+    return client->ConnectIfNecessary();
+  }
+};
+
+TEST_F(DevToolsClientImplTest, RefusesToConnectWhileProcessingMessages) {
+  ConnectingListener listener;
+  client_->AddListener(&listener);
+  Connect();
+  socket_->QueueEvent("Page.loadEventFired", ostrel::DictionaryValue());
+  EXPECT_EQ(client_->HandleReceivedEvents().message(), "unknown error: cannot connect when nested");
+}
+
+TEST_F(DevToolsClientImplTest, HandlesEventsUntilTheConditionIsMet) {
+  std::vector<std::string> log;
+  RecordingListener listener(&log, "listener");
+  client_->AddListener(&listener);
+  EXPECT_EQ(client_->HandleReceivedEvents().code(), kDisconnected);
+  Connect();
+  log.clear();
+
+  // Idle: nothing is read.
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
+  EXPECT_TRUE(log.empty());
+
+  socket_->QueueEvent("Page.one", ostrel::DictionaryValue());
+  socket_->QueueEvent("Page.two", ostrel::DictionaryValue());
+  socket_->QueueEvent("Page.three", ostrel::DictionaryValue());
+  int checks = 0;
+  ASSERT_TRUE(client_
+                  ->HandleEventsUntil(
+                      [&](bool* met) {
+                        ++checks;
+                        *met = log.size() >= 3;
+                        return Status(kOk);
+                      },
+                      Timeout(ostrel::TimeDelta::FromSeconds(1)))
+                  .IsOk());
+  // The condition is tested only once the queue is empty.
+  EXPECT_EQ(checks, 1);
+
+  Status status = client_->HandleEventsUntil(
+      [](bool* met) {
+        *met = false;
+        return Status(kOk);
+      },
+      Timeout(ostrel::TimeDelta()));
+  EXPECT_EQ(status.code(), kTimeout);
+  EXPECT_EQ(status.message(), "timeout: Timed out receiving message from renderer: 0.000");
+}
+
+TEST_F(DevToolsClientImplTest, DetachedAndCrashedTargetsEndTheWait) {
+  Connect();
+  socket_->QueueEvent("Inspector.detached", ostrel::DictionaryValue());
+  EXPECT_EQ(client_->HandleReceivedEvents().message(), "disconnected: received Inspector.detached event");
+
+  socket_->QueueEvent("Inspector.targetCrashed", ostrel::DictionaryValue());
+  EXPECT_EQ(client_->SendCommand("Page.a", ostrel::DictionaryValue()).code(), kTabCrashed);
+  EXPECT_TRUE(client_->WasCrashed());
+  // Every later read fails the same way.
+  socket_->SetScript(EchoScript);
+  EXPECT_EQ(client_->SendCommand("Page.b", ostrel::DictionaryValue()).code(), kTabCrashed);
+}
+
+TEST_F(DevToolsClientImplTest, ChildSessionsShareTheRootSocketAndNumberTheirOwnCommands) {
+  Connect();
+  DevToolsClientImpl child(client_.get(), "session-1");
+  EXPECT_EQ(child.GetId(), "session-1");
+  EXPECT_EQ(child.GetRootClient(), client_.get());
+  EXPECT_FALSE(child.IsMainPage());
+  EXPECT_TRUE(client_->IsMainPage());
+  std::vector<std::string> root_log;
+  std::vector<std::string> child_log;
+  RecordingListener root_listener(&root_log, "root");
+  RecordingListener child_listener(&child_log, "child");
+  client_->AddListener(&root_listener);
+  child.AddListener(&child_listener);
+
+  socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    socket->QueueEvent("Page.stranger", ostrel::DictionaryValue(), "unknown-session");
+    socket->QueueEvent("Page.mine", ostrel::DictionaryValue(), "session-1");
+    socket->QueueEvent("Page.root", ostrel::DictionaryValue());
+    EchoScript(socket, command);
+  });
+  size_t first = socket_->sent().size();
+  ASSERT_TRUE(client_->SendCommand("Page.a", ostrel::DictionaryValue()).IsOk());
+  ASSERT_TRUE(child.SendCommand("Page.b", ostrel::DictionaryValue()).IsOk());
+
+  const ostrel::DictionaryValue& child_command = *socket_->sent()[first + 1];
+  EXPECT_EQ(IdOf(child_command), 1);
+  std::string session_id;
+  EXPECT_TRUE(child_command.GetString("sessionId", &session_id));
+  EXPECT_EQ(session_id, "session-1");
+  EXPECT_THAT(child_log, ElementsAre("child Page.mine", "child Page.mine", "child success Page.b"));
+  EXPECT_THAT(root_log, ElementsAre("root Page.root", "root success Page.a", "root Page.root"));
+
+  child.SetDetached();
+  Status status = child.SendCommand("Page.c", ostrel::DictionaryValue());
+  EXPECT_EQ(status.code(), kTargetFrameDetached);
+}
+
+TEST_F(DevToolsClientImplTest, AChildLeavesItsRootWhenDestroyed) {
+  Connect();
+  { DevToolsClientImpl child(client_.get(), "gone"); }
+  socket_->QueueEvent("Page.late", ostrel::DictionaryValue(), "gone");
+  EXPECT_TRUE(client_->HandleReceivedEvents().IsOk());
+}
+
+TEST(ParseInspectorMessageTest, ReadsEventsAndResponses) {
+  std::string session_id = "stale";
+  DevToolsMessageKind kind;
+  DevToolsEvent event;
+  DevToolsCommandResponse response;
+
+  ASSERT_TRUE(ParseInspectorMessage("{\"method\":\"Page.x\",\"params\":3}", -1, &session_id, &kind, &event, &response));
+  EXPECT_EQ(kind, DevToolsMessageKind::kEvent);
+  EXPECT_EQ(event.method, "Page.x");
+  EXPECT_TRUE(event.params->empty());
+  EXPECT_EQ(session_id, "");
+
+  ASSERT_TRUE(ParseInspectorMessage("{\"id\":4,\"error\":{\"code\":1},\"sessionId\":\"s\"}", -1, &session_id, &kind,
+                                    &event, &response));
+  EXPECT_EQ(kind, DevToolsMessageKind::kCommandResponse);
+  EXPECT_EQ(response.id, 4);
+  EXPECT_EQ(response.error, "{\"code\":1}");
+  EXPECT_FALSE(response.result);
+  EXPECT_EQ(session_id, "s");
+
+  // Invalid UTF-8 from the browser is replaced rather than refused.
+  ASSERT_TRUE(ParseInspectorMessage("{\"method\":\"Page.\xff\"}", -1, &session_id, &kind, &event, &response));
+  EXPECT_EQ(event.method, "Page.\xEF\xBF\xBD");
+
+  for (const char* refused : {"[1]", "not json", "{\"params\":{}}", "{\"id\":1.5}", "{\"id\":\"7\"}"}) {
+    EXPECT_FALSE(ParseInspectorMessage(refused, -1, &session_id, &kind, &event, &response)) << refused;
+  }
+}
+
+TEST(ParseInspectorErrorTest, MapsTheBrowsersErrors) {
+  struct Case {
+    const char* error;
+    StatusCode code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not json", kUnknownError, "unknown error: inspector error with no error message"},
+      {"[]", kUnknownError, "unknown error: inspector error with no error message"},
+      {"{\"code\":1}", kUnknownError, "unknown error: unhandled inspector error: {\"code\":1}"},
+      {"{\"message\":\"Cannot find default execution context\"}", kNoSuchWindow, "no such window"},
+      {"{\"message\":\"Cannot find context with specified id\"}", kNoSuchWindow,
+       "no such window: Cannot find context with specified id"},
+      {"{\"message\":\"Cannot find execution context with given executionContextId\"}", kNoSuchWindow,
+       "no such window: Cannot find execution context with given executionContextId"},
+      {"{\"message\":\"Cannot navigate to invalid URL\"}", kInvalidArgument, "invalid argument"},
+      {"{\"message\":\"Permission can't be granted in current context.\"}", kInvalidArgument,
+       "invalid argument: feature cannot be used in insecure context"},
+      {"{\"message\":\"Push Permission without userVisibleOnly:true isn't supported\"}", kInvalidArgument,
+       "invalid argument: Push Permission without userVisibleOnly:true isn't supported"},
+      {"{\"message\":\"Permission can't be granted to opaque origins.\"}", kInvalidArgument,
+       "invalid argument: Permission can't be granted to opaque origins."},
+      {"{\"code\":-32602,\"message\":\"anything\"}", kInvalidArgument, "invalid argument: anything"},
+      {"{\"code\":-32000,\"message\":\"anything\"}", kUnknownError,
+       "unknown error: unhandled inspector error: {\"code\":-32000,\"message\":\"anything\"}"},
+      {"{\"message\":\"anything\"}", kUnknownError,
+       "unknown error: unhandled inspector error: {\"message\":\"anything\"}"},
+  };
+  for (const Case& c : cases) {
+    Status status = ParseInspectorError(c.error);
+    EXPECT_EQ(status.code(), c.code) << c.error;
+    EXPECT_EQ(status.message(), c.message) << c.error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "velmoradriver/server/http_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ostrel/base/bind.h"
+#include "ostrel/net/base/ip_address.h"
+#include "ostrel/net/base/ip_endpoint.h"
+#include "ostrel/net/base/net_errors.h"
+#include "ostrel/net/socket/test/blocking_socket.h"
+#include "ostrel/net/socket/test/test_io_thread.h"
+#include "velmoradriver/server/request_vetting.h"
+
+using ostrel::net::BlockingSocket;
+using ostrel::net::HttpServerRequestInfo;
+using ostrel::net::HttpServerResponseInfo;
+using ostrel::net::IPAddress;
+using ostrel::net::IPEndPoint;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr char kUpgradeHeaders[] =
+    "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    "Sec-WebSocket-Version: 13\r\n";
+
+uint16_t FindFreePort() { return ostrel::net::BlockingListener(IPAddress::IPv4Localhost()).address().port(); }
+
+std::string Get(const std::string& path, const std::string& headers) {
+  return "GET " + path + " HTTP/1.1\r\n" + headers + "\r\n";
+}
+
+// A local-mode IPv4 server on a free loopback port whose request callback
+// answers at once, on the IO thread, and keeps the last sender.
+class HttpServerTest : public testing::Test {
+ protected:
+  void StartServer(const std::vector<IPAddress>& allow_list = {}) {
+    port_ = FindFreePort();
+    io_thread_.RunAndWait(ostrel::OnceClosure([this, allow_list] {
+      server_ = std::make_unique<HttpServer>(allow_list, ostrel::BindRepeating(&HttpServerTest::OnRequest, this),
+                                             nullptr, io_thread_.task_runner());
+      EXPECT_EQ(server_->Start(port_, false, true), ostrel::net::OK);
+    }));
+  }
+
+  void TearDown() override { DestroyServer(); }
+
+  void DestroyServer() {
+    io_thread_.RunAndWait(ostrel::OnceClosure([this] { server_.reset(); }));
+  }
+
+  BlockingSocket Connect() { return BlockingSocket::Connect(IPEndPoint(IPAddress::IPv4Localhost(), port_)); }
+
+  std::vector<std::string> handled_paths() {
+    std::lock_guard lock(mutex_);
+    return handled_paths_;
+  }
+
+  ostrel::net::TestIOThread io_thread_;
+  std::unique_ptr<HttpServer> server_;
+  uint16_t port_ = 0;
+  ResponseSender last_sender_;
+
+ private:
+  void OnRequest(const HttpServerRequestInfo& request, const ResponseSender& sender) {
+    {
+      std::lock_guard lock(mutex_);
+      handled_paths_.push_back(request.path);
+    }
+    last_sender_ = sender;
+    auto response = std::make_unique<HttpServerResponseInfo>(200);
+    response->SetBody("handled " + request.path, "text/plain");
+    sender.Run(std::move(response));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> handled_paths_;
+};
+
+TEST_F(HttpServerTest, RefusesAForeignHostAndKeepsTheConnection) {
+  StartServer();
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll(Get("/status", "Host: example.com\r\n")));
+  const std::string refusal = socket.ReadHttpResponse();
+  EXPECT_THAT(refusal, testing::StartsWith("HTTP/1.1 500 "));
+  EXPECT_THAT(refusal, testing::EndsWith(kHostOrOriginRefusal));
+
+  ASSERT_TRUE(socket.SendAll(Get("/status", "Host: localhost:9515\r\n")));
+  EXPECT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /status"));
+  EXPECT_EQ(handled_paths(), std::vector<std::string>{"/status"});
+}
+
+TEST_F(HttpServerTest, ClosesTheConnectionOnlyWhenAsked) {
+  StartServer();
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll(Get("/a", "")));
+  EXPECT_THAT(socket.ReadHttpResponse(), Not(HasSubstr("Connection:")));
+
+  ASSERT_TRUE(socket.SendAll(Get("/b", "Connection: Keep-Alive, CLOSE\r\n")));
+  const std::string response = socket.ReadHttpResponse();
+  EXPECT_THAT(response, HasSubstr("\r\nConnection: close\r\n"));
+  EXPECT_THAT(response, HasSubstr("handled /b"));
+  EXPECT_TRUE(socket.PeerClosed());
+}
+
+TEST_F(HttpServerTest, ASenderThatOutlivesItsServerSendsNothing) {
+  StartServer();
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll(Get("/a", "")));
+  ASSERT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /a"));
+  DestroyServer();
+  io_thread_.RunAndWait(
+      ostrel::OnceClosure([this] { last_sender_.Run(std::make_unique<HttpServerResponseInfo>(200)); }));
+  EXPECT_TRUE(socket.PeerClosed());
+}
+
+TEST_F(HttpServerTest, VetsWebSocketUpgradesLikeRequests) {
+  StartServer();
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll(Get("/session/abc", std::string("Host: example.com\r\n") + kUpgradeHeaders)));
+  const std::string refusal = socket.ReadHttpResponse();
+  EXPECT_THAT(refusal, testing::StartsWith("HTTP/1.1 500 "));
+  EXPECT_THAT(refusal, testing::EndsWith(kHostOrOriginRefusal));
+  EXPECT_TRUE(handled_paths().empty());
+}
+
+TEST_F(HttpServerTest, RefusesWebSocketUpgradesFromPeersOutsideTheAllowList) {
+  // The loopback peer of this test is not on the list.
+  StartServer({IPAddress(1, 2, 3, 4)});
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll(Get("/session/abc", std::string("Host: localhost\r\n") + kUpgradeHeaders)));
+  const std::string refusal = socket.ReadHttpResponse();
+  EXPECT_THAT(refusal, testing::StartsWith("HTTP/1.1 401 "));
+  EXPECT_THAT(refusal, testing::EndsWith("Unauthorized access"));
+}
+
+TEST(HttpServerStartTest, ReportsATakenPort) {
+  ostrel::net::TestIOThread io_thread;
+  ostrel::net::BlockingListener taken(IPAddress::IPv4Localhost());
+  io_thread.RunAndWait(ostrel::OnceClosure([&] {
+    HttpServer server({}, HttpRequestCallback(), nullptr, io_thread.task_runner());
+    EXPECT_EQ(server.Start(taken.address().port(), false, true), ostrel::net::ERR_ADDRESS_IN_USE);
+  }));
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#ifndef VELMORADRIVER_SERVER_REQUEST_VETTING_H_
+#define VELMORADRIVER_SERVER_REQUEST_VETTING_H_
+
+#include <optional>
+#include <string>
+
+#include "velmoradriver/server/local_machine.h"
+
+// The body of the HTTP 500 that answers a refused request.
+inline constexpr char kHostOrOriginRefusal[] =
+    "Host header or origin header is specified and is not whitelisted or localhost.";
+
+// Decides from a request's "Host" and "Origin" header values (empty when
+// absent) whether it may reach the driver. A request passes when both are
+// absent or name this machine; with remote access allowed, a host that names
+// one of this machine's interface addresses or host names passes too, and a
+// foreign origin passes only while the allow-list is empty. Returns nothing
+// for a request that passes, else the reason to log.
+std::optional<std::string> VetHostAndOrigin(const std::string& host, const std::string& origin, bool allow_remote,
+                                            bool allow_list_empty, LocalMachine& local_machine);
+
+#endif  // VELMORADRIVER_SERVER_REQUEST_VETTING_H_
