@@ -64,24 +64,18 @@ DevToolsClientImpl::DevToolsClientImpl(const SyncWebSocketFactory& factory, cons
 
 DevToolsClientImpl::DevToolsClientImpl(const SyncWebSocketFactory& factory, const std::string& url,
                                        const std::string& id, const FrontendCloser& frontend_closer)
-    : socket_(factory.Run()), url_(url), id_(id), frontend_closer_(frontend_closer), parser_(ParseInspectorMessage) {
+    : socket_(factory.Run()), url_(url), id_(id), frontend_closer_(frontend_closer) {
   socket_->SetId(id_);
 }
 
 DevToolsClientImpl::DevToolsClientImpl(DevToolsClientImpl* parent, const std::string& session_id)
-    : session_id_(session_id),
-      parent_(parent),
-      id_(session_id),
-      frontend_closer_([] { return Status(kOk); }),
-      parser_(ParseInspectorMessage) {
+    : session_id_(session_id), parent_(parent), id_(session_id), frontend_closer_([] { return Status(kOk); }) {
   parent_->children_[session_id_] = this;
 }
 
 DevToolsClientImpl::~DevToolsClientImpl() {
   if (parent_) parent_->children_.erase(session_id_);
 }
-
-void DevToolsClientImpl::SetInspectorMessageParserForTesting(const InspectorMessageParser& parser) { parser_ = parser; }
 
 void DevToolsClientImpl::SetDialogMessageSource(DialogMessageSource* source) { dialog_message_source_ = source; }
 
@@ -315,7 +309,7 @@ Status DevToolsClientImpl::HandleMessage(int expected_id, const std::string& mes
   DevToolsMessageKind kind;
   DevToolsEvent event;
   auto response = std::make_unique<DevToolsCommandResponse>();
-  if (!parser_.Run(message, expected_id, &session_id, &kind, &event, response.get())) {
+  if (!ParseInspectorMessage(message, expected_id, &session_id, &kind, &event, response.get())) {
     LOG(ERROR) << "Bad inspector message: " << message;
     return Status(kUnknownError, "bad inspector message: " + message);
   }

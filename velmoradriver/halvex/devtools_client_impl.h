@@ -62,9 +62,6 @@ struct ResponseInfo {
 class DevToolsClientImpl : public DevToolsClient {
  public:
   using FrontendCloser = ostrel::RepeatingCallback<Status()>;
-  using InspectorMessageParser = ostrel::RepeatingCallback<bool(
-      const std::string& message, int expected_id, std::string* session_id, DevToolsMessageKind* kind,
-      DevToolsEvent* event, DevToolsCommandResponse* command_response)>;
 
   // A root client on its own socket; unconnected until ConnectIfNecessary.
   DevToolsClientImpl(const SyncWebSocketFactory& factory, const std::string& url, const std::string& id);
@@ -76,7 +73,6 @@ class DevToolsClientImpl : public DevToolsClient {
   DevToolsClientImpl& operator=(const DevToolsClientImpl&) = delete;
   ~DevToolsClientImpl() override;
 
-  void SetInspectorMessageParserForTesting(const InspectorMessageParser& parser);
   // Where the text of a dialog that held back a command comes from; null (the
   // default) leaves that text out of the error. Not owned.
   void SetDialogMessageSource(DialogMessageSource* source);
@@ -142,7 +138,6 @@ class DevToolsClientImpl : public DevToolsClient {
   bool detached_ = false;
   const std::string id_;
   FrontendCloser frontend_closer_;
-  InspectorMessageParser parser_;
   DialogMessageSource* dialog_message_source_ = nullptr;
   std::list<DevToolsEventListener*> listeners_;
   // Listeners still to be told of the current connection, event and

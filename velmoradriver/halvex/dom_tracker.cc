@@ -14,9 +14,7 @@ std::string ToCompactJson(const ostrel::Value& value) {
 
 }  // namespace
 
-DomTracker::DomTracker(DevToolsClient* client) {
-  client->AddListener(this);
-}
+DomTracker::DomTracker(DevToolsClient* client) { client->AddListener(this); }
 
 DomTracker::~DomTracker() = default;
 

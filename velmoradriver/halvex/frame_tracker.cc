@@ -54,9 +54,7 @@ bool FrameTracker::IsKnownFrame(const std::string& frame_id) const {
   return false;
 }
 
-void FrameTracker::DeleteTargetForFrame(const std::string& frame_id) {
-  frame_to_target_map_.erase(frame_id);
-}
+void FrameTracker::DeleteTargetForFrame(const std::string& frame_id) { frame_to_target_map_.erase(frame_id); }
 
 Status FrameTracker::OnConnected(DevToolsClient* client) {
   frame_to_context_map_.clear();
@@ -79,8 +77,7 @@ Status FrameTracker::OnConnected(DevToolsClient* client) {
   return client->SendCommand("Page.enable", ostrel::DictionaryValue());
 }
 
-Status FrameTracker::OnEvent(DevToolsClient* client, const std::string& method,
-                             const ostrel::DictionaryValue& params) {
+Status FrameTracker::OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) {
   if (method == "Runtime.executionContextCreated") {
     return OnExecutionContextCreated(method, params);
   }

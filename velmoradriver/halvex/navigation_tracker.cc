@@ -104,7 +104,8 @@ Status NavigationTracker::IsPendingNavigation(const Timeout* timeout, bool* is_p
   }
 
   if (!timed_out_ && *current_state_ == LoadingState::kUnknown) {
-    status = client_->SendCommandAndGetResultWithTimeout("DOM.getDocument", ostrel::DictionaryValue(), timeout, &result);
+    status =
+        client_->SendCommandAndGetResultWithTimeout("DOM.getDocument", ostrel::DictionaryValue(), timeout, &result);
     std::string base_url;
     std::string document_url;
     if (status.IsError() || !result || !result->GetString("root.baseURL", &base_url) ||
@@ -133,9 +134,7 @@ Status NavigationTracker::IsPendingNavigation(const Timeout* timeout, bool* is_p
   return Status(kOk);
 }
 
-void NavigationTracker::SetTimedOut(bool timed_out) {
-  timed_out_ = timed_out;
-}
+void NavigationTracker::SetTimedOut(bool timed_out) { timed_out_ = timed_out; }
 
 void NavigationTracker::SetFrame(const std::string& new_frame_id) {
   current_frame_id_ = new_frame_id.empty() ? top_frame_id_ : new_frame_id;
@@ -147,9 +146,7 @@ void NavigationTracker::SetFrame(const std::string& new_frame_id) {
   }
 }
 
-bool NavigationTracker::IsNonBlocking() const {
-  return false;
-}
+bool NavigationTracker::IsNonBlocking() const { return false; }
 
 Status NavigationTracker::OnConnected(DevToolsClient* client) {
   ResetTo(LoadingState::kUnknown);

@@ -112,14 +112,14 @@ TEST_F(NavigationTrackerTest, ResolvesAnUnknownStateByProbingThePage) {
        false},
       {"document without url", false, Status(kOk), R"({"result": {"value": 1}})", R"({"root": {"baseURL": "x"}})",
        Status(kOk), "\"complete\"", kUnknownError, false},
-      {"normal loading", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk),
-       "\"loading\"", kOk, true},
+      {"normal loading", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk), "\"loading\"",
+       kOk, true},
       {"normal interactive", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk),
        "\"interactive\"", kOk, true},
       {"eager interactive", true, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk),
        "\"interactive\"", kOk, false},
-      {"complete", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk), "\"complete\"",
-       kOk, false},
+      {"complete", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk), "\"complete\"", kOk,
+       false},
       {"redefined readyState", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument, Status(kOk), "5",
        kUnknownError, false},
       {"no context yet", false, Status(kOk), R"({"result": {"value": 1}})", kLoadedDocument,
@@ -154,7 +154,9 @@ TEST_F(NavigationTrackerTest, ResolvesAnUnknownStateByProbingThePage) {
 
 TEST_F(NavigationTrackerTest, AnOpenDialogMeansNothingPendingWithoutAskingThePage) {
   MakeTracker(false);
-  ASSERT_TRUE(client_.DeliverEvent("Page.javascriptDialogOpening", ParseDict(R"({"message": "hi", "type": "alert", "defaultPrompt": ""})"))
+  ASSERT_TRUE(client_
+                  .DeliverEvent("Page.javascriptDialogOpening",
+                                ParseDict(R"({"message": "hi", "type": "alert", "defaultPrompt": ""})"))
                   .IsOk());
   ASSERT_TRUE(Deliver("Page.frameStartedLoading", R"({"frameId": "page"})").IsOk());
   bool is_pending = true;

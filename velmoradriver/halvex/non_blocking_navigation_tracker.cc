@@ -13,6 +13,4 @@ void NonBlockingNavigationTracker::SetTimedOut(bool timed_out) {}
 
 void NonBlockingNavigationTracker::SetFrame(const std::string& new_frame_id) {}
 
-bool NonBlockingNavigationTracker::IsNonBlocking() const {
-  return true;
-}
+bool NonBlockingNavigationTracker::IsNonBlocking() const { return true; }

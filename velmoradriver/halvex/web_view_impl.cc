@@ -86,10 +86,9 @@ std::unique_ptr<WebViewImpl> WebViewImpl::CreateChild(WebViewImpl* parent, const
   auto* root = dynamic_cast<DevToolsClientImpl*>(parent->client_->GetRootClient());
   CHECK(root);
   const bool non_blocking = parent->IsNonBlocking();
-  auto child = std::make_unique<WebViewImpl>(target_id, parent->w3c_, parent, parent->browser_info_,
-                                             std::make_unique<DevToolsClientImpl>(root, session_id),
-                                             /*device_metrics=*/nullptr,
-                                             non_blocking ? PageLoadStrategy::kNone : PageLoadStrategy::kNormal);
+  auto child = std::make_unique<WebViewImpl>(
+      target_id, parent->w3c_, parent, parent->browser_info_, std::make_unique<DevToolsClientImpl>(root, session_id),
+      /*device_metrics=*/nullptr, non_blocking ? PageLoadStrategy::kNone : PageLoadStrategy::kNormal);
   if (!non_blocking) {
     // The frame's loading counts towards the page's navigations.
     WebViewImpl* page = parent;
@@ -108,29 +107,17 @@ void WebViewImpl::SetDetached() {
   client_->SetDetached();
 }
 
-bool WebViewImpl::IsServiceWorker() const {
-  return is_service_worker_;
-}
+bool WebViewImpl::IsServiceWorker() const { return is_service_worker_; }
 
-std::string WebViewImpl::GetId() {
-  return id_;
-}
+std::string WebViewImpl::GetId() { return id_; }
 
-bool WebViewImpl::WasCrashed() {
-  return client_->WasCrashed();
-}
+bool WebViewImpl::WasCrashed() { return client_->WasCrashed(); }
 
-Status WebViewImpl::ConnectIfNecessary() {
-  return client_->ConnectIfNecessary();
-}
+Status WebViewImpl::ConnectIfNecessary() { return client_->ConnectIfNecessary(); }
 
-Status WebViewImpl::SetUpDevTools() {
-  return client_->SetUpDevTools();
-}
+Status WebViewImpl::SetUpDevTools() { return client_->SetUpDevTools(); }
 
-Status WebViewImpl::HandleReceivedEvents() {
-  return client_->HandleReceivedEvents();
-}
+Status WebViewImpl::HandleReceivedEvents() { return client_->HandleReceivedEvents(); }
 
 Status WebViewImpl::GetUrl(std::string* url) {
   std::unique_ptr<ostrel::DictionaryValue> history;
@@ -175,13 +162,9 @@ Status WebViewImpl::Reload(const Timeout* timeout) {
   return client_->SendCommandWithTimeout("Page.reload", params, timeout);
 }
 
-Status WebViewImpl::Freeze(const Timeout* timeout) {
-  return SetLifecycleState(client_.get(), "frozen", timeout);
-}
+Status WebViewImpl::Freeze(const Timeout* timeout) { return SetLifecycleState(client_.get(), "frozen", timeout); }
 
-Status WebViewImpl::Resume(const Timeout* timeout) {
-  return SetLifecycleState(client_.get(), "active", timeout);
-}
+Status WebViewImpl::Resume(const Timeout* timeout) { return SetLifecycleState(client_.get(), "active", timeout); }
 
 Status WebViewImpl::SendCommand(const std::string& method, const ostrel::DictionaryValue& params) {
   return client_->SendCommand(method, params);
@@ -277,8 +260,7 @@ Status WebViewImpl::WaitForPendingNavigations(const std::string& frame, const Ti
   return status;
 }
 
-Status WebViewImpl::IsNotPendingNavigation(const std::string& frame_id, const Timeout* timeout,
-                                           bool* is_not_pending) {
+Status WebViewImpl::IsNotPendingNavigation(const std::string& frame_id, const Timeout* timeout, bool* is_not_pending) {
   PageLoadStrategy* strategy = GetPageLoadStrategy();
   if (!strategy || (!frame_id.empty() && !frame_tracker_->IsKnownFrame(frame_id))) {
     // A frame that is gone, or a worker without frames, has nothing pending.
@@ -310,9 +292,7 @@ Status WebViewImpl::IsPendingNavigation(const Timeout* timeout, bool* is_pending
   return strategy->IsPendingNavigation(timeout, is_pending);
 }
 
-JavaScriptDialogManager* WebViewImpl::GetJavaScriptDialogManager() {
-  return dialog_manager_.get();
-}
+JavaScriptDialogManager* WebViewImpl::GetJavaScriptDialogManager() { return dialog_manager_.get(); }
 
 MobileEmulationOverrideManager* WebViewImpl::GetMobileEmulationOverrideManager() const {
   return mobile_emulation_override_manager_.get();
@@ -353,9 +333,7 @@ bool WebViewImpl::IsFrameTarget(const std::string& frame) {
   return target && target->GetId() == frame;
 }
 
-FrameTracker* WebViewImpl::GetFrameTracker() const {
-  return frame_tracker_.get();
-}
+FrameTracker* WebViewImpl::GetFrameTracker() const { return frame_tracker_.get(); }
 
 std::unique_ptr<ostrel::Value> WebViewImpl::GetCastSinks() {
   CastTracker* tracker = GetCastTracker();
@@ -444,9 +422,7 @@ Status WebViewImpl::GetExecutionContextIdForFrame(const std::string& frame, int*
 
 namespace {
 
-Status NotBuiltYet() {
-  return Status(kUnsupportedOperation, "not supported by this web view yet");
-}
+Status NotBuiltYet() { return Status(kUnsupportedOperation, "not supported by this web view yet"); }
 
 }  // namespace
 
@@ -478,80 +454,6 @@ Status WebViewImpl::GetFrameByFunction(const std::string& frame, const std::stri
   return NotBuiltYet();
 }
 
-Status WebViewImpl::GetNodeIdByElement(const std::string& frame, const ostrel::DictionaryValue& element,
-                                       int* node_id) {
-  return NotBuiltYet();
-}
-
-// Input, cookies, capture, files, heap snapshots, profiles and gestures: they
-// answer an error until they are built.
-
-Status WebViewImpl::DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& frame,
-                                        bool async_dispatch_events) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::DispatchTouchEvent(const TouchEvent& event, bool async_dispatch_events) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::DispatchTouchEvents(const std::vector<TouchEvent>& events, bool async_dispatch_events) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::DispatchTouchEventWithMultiPoints(const std::vector<TouchEvent>& events,
-                                                      bool async_dispatch_events) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::DispatchKeyEvents(const std::vector<KeyEvent>& events, bool async_dispatch_events) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::GetCookies(std::unique_ptr<ostrel::ListValue>* cookies, const std::string& current_page_url) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::DeleteCookie(const std::string& name, const std::string& url, const std::string& domain,
-                                 const std::string& path) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::AddCookie(const std::string& name, const std::string& url, const std::string& value,
-                              const std::string& domain, const std::string& path, const std::string& same_site,
-                              bool secure, bool http_only, double expiry) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::CaptureScreenshot(std::string* screenshot, const ostrel::DictionaryValue& params) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::PrintToPDF(const ostrel::DictionaryValue& params, std::string* pdf) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::SetFileInputFiles(const std::string& frame, const ostrel::DictionaryValue& element,
-                                      const std::vector<ostrel::FilePath>& files, bool append) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::TakeHeapSnapshot(std::unique_ptr<ostrel::Value>* snapshot) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::StartProfile() {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::EndProfile(std::unique_ptr<ostrel::Value>* profile_data) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::SynthesizeTapGesture(int x, int y, int tap_count, bool is_long_press) {
-  return NotBuiltYet();
-}
-
-Status WebViewImpl::SynthesizeScrollGesture(int x, int y, int x_offset, int y_offset) {
+Status WebViewImpl::GetNodeIdByElement(const std::string& frame, const ostrel::DictionaryValue& element, int* node_id) {
   return NotBuiltYet();
 }

@@ -85,15 +85,14 @@ class WebViewImpl : public WebView {
                              bool async_dispatch_events) override;
   Status DispatchTouchEvent(const TouchEvent& event, bool async_dispatch_events) override;
   Status DispatchTouchEvents(const std::vector<TouchEvent>& events, bool async_dispatch_events) override;
-  Status DispatchTouchEventWithMultiPoints(const std::vector<TouchEvent>& events,
-                                           bool async_dispatch_events) override;
+  Status DispatchTouchEventWithMultiPoints(const std::vector<TouchEvent>& events, bool async_dispatch_events) override;
   Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool async_dispatch_events) override;
   Status GetCookies(std::unique_ptr<ostrel::ListValue>* cookies, const std::string& current_page_url) override;
   Status DeleteCookie(const std::string& name, const std::string& url, const std::string& domain,
                       const std::string& path) override;
-  Status AddCookie(const std::string& name, const std::string& url, const std::string& value,
-                   const std::string& domain, const std::string& path, const std::string& same_site, bool secure,
-                   bool http_only, double expiry) override;
+  Status AddCookie(const std::string& name, const std::string& url, const std::string& value, const std::string& domain,
+                   const std::string& path, const std::string& same_site, bool secure, bool http_only,
+                   double expiry) override;
   Status WaitForPendingNavigations(const std::string& frame, const Timeout& timeout,
                                    bool stop_load_on_timeout) override;
   Status IsPendingNavigation(const Timeout* timeout, bool* is_pending) override;

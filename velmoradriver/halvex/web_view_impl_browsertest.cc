@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -5,7 +10,6 @@
 
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
-#include "ostrel/base/json/json_writer.h"
 #include "ostrel/base/location.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/time.h"
@@ -27,7 +31,21 @@
 
 namespace {
 
-constexpr ostrel::TimeDelta kSlowImageDelay = ostrel::TimeDelta::FromSeconds(2);
+// A loopback port that nothing listens on. The browser refuses well-known
+// ports such as 1 outright (net::ERR_UNSAFE_PORT), so take a free one.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+constexpr ostrel::TimeDelta kSlowScriptDelay = ostrel::TimeDelta::FromSeconds(2);
 
 // Serves the test pages on 127.0.0.1. "/slow.js" answers after two seconds,
 // "/hang.js" never; every other path is a page of its own.
@@ -63,7 +81,7 @@ class TestPages : public ostrel::net::HttpServer::Delegate {
           [server, connection_id, response] {
             if (auto alive = server.lock()) alive->SendResponse(connection_id, response);
           },
-          kSlowImageDelay);
+          kSlowScriptDelay);
       return;
     }
     response.SetBody(PageFor(info.path.substr(0, info.path.find('?'))), "text/html");
@@ -144,13 +162,14 @@ TEST_F(WebViewImplBrowserTest, EachStrategyWaitsForWhatItPromises) {
     std::unique_ptr<WebViewImpl> view = OpenPage(c.strategy);
     ASSERT_TRUE(view);
     const ostrel::TimeTicks start = ostrel::TimeTicks::Now();
-    Status status = Navigate(view.get(), pages_.Url("/slow?") + c.strategy, Timeout(ostrel::TimeDelta::FromSeconds(30)));
+    Status status =
+        Navigate(view.get(), pages_.Url("/slow?") + c.strategy, Timeout(ostrel::TimeDelta::FromSeconds(30)));
     ASSERT_TRUE(status.IsOk()) << status.message();
     const ostrel::TimeDelta elapsed = ostrel::TimeTicks::Now() - start;
     if (c.waits_for_load) {
-      EXPECT_GE(elapsed, kSlowImageDelay - ostrel::TimeDelta::FromMilliseconds(100));
+      EXPECT_GE(elapsed, kSlowScriptDelay - ostrel::TimeDelta::FromMilliseconds(100));
     } else {
-      EXPECT_LT(elapsed, kSlowImageDelay - ostrel::TimeDelta::FromMilliseconds(500));
+      EXPECT_LT(elapsed, kSlowScriptDelay - ostrel::TimeDelta::FromMilliseconds(500));
     }
     if (std::string(c.strategy) == "eager") {
       std::unique_ptr<ostrel::Value> ready_state;
@@ -163,16 +182,9 @@ TEST_F(WebViewImplBrowserTest, EachStrategyWaitsForWhatItPromises) {
 TEST_F(WebViewImplBrowserTest, ARefusedConnectionFailsTheNavigation) {
   std::unique_ptr<WebViewImpl> view = OpenPage("normal");
   ASSERT_TRUE(view);
-  {
-    ostrel::DictionaryValue params;
-    params.SetString("url", "http://127.0.0.1:1/");
-    std::unique_ptr<ostrel::Value> r;
-    Status st = view->SendCommandAndGetResult("Page.navigate", params, &r);
-    std::string json;
-    if (r) ostrel::JsonWriter::Write(*r, &json);
-    ADD_FAILURE() << "DEBUG " << st.message() << " " << json;
-  }
-  EXPECT_EQ(Navigate(view.get(), "http://127.0.0.1:1/", Timeout(ostrel::TimeDelta::FromSeconds(30))).message(),
+  EXPECT_EQ(Navigate(view.get(), "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/",
+                     Timeout(ostrel::TimeDelta::FromSeconds(30)))
+                .message(),
             "unknown error: net::ERR_CONNECTION_REFUSED");
 }
 
@@ -203,12 +215,18 @@ TEST_F(WebViewImplBrowserTest, ACrossSiteFrameIsATargetOfItsOwn) {
   ASSERT_TRUE(view);
   ASSERT_TRUE(Navigate(view.get(), pages_.Url("/outer"), Timeout(ostrel::TimeDelta::FromSeconds(30))).IsOk());
 
-  std::unique_ptr<ostrel::Value> tree;
-  ASSERT_TRUE(view->SendCommandAndGetResult("Page.getFrameTree", ostrel::DictionaryValue(), &tree).IsOk());
-  const ostrel::ListValue* children = nullptr;
-  ASSERT_TRUE(tree->GetDict().GetList("frameTree.childFrames", &children));
+  // The browser lists the out-of-process frame as an "iframe" target whose id
+  // is the frame's id.
+  std::unique_ptr<ostrel::Value> targets;
+  ASSERT_TRUE(view->SendCommandAndGetResult("Target.getTargets", ostrel::DictionaryValue(), &targets).IsOk());
+  const ostrel::ListValue* target_infos = nullptr;
+  ASSERT_TRUE(targets->GetDict().GetList("targetInfos", &target_infos));
   std::string frame_id;
-  ASSERT_TRUE(children->GetSize() == 1 && children->begin()->GetDict().GetString("frame.id", &frame_id));
+  for (const ostrel::Value& info : *target_infos) {
+    std::string type;
+    if (info.GetDict().GetString("type", &type) && type == "iframe") info.GetDict().GetString("targetId", &frame_id);
+  }
+  ASSERT_FALSE(frame_id.empty());
 
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + ostrel::TimeDelta::FromSeconds(10);
   while (!view->IsFrameTarget(frame_id) && ostrel::TimeTicks::Now() < deadline) {
@@ -219,7 +237,9 @@ TEST_F(WebViewImplBrowserTest, ACrossSiteFrameIsATargetOfItsOwn) {
   WebView* frame_view = view->GetFrameTracker()->GetTargetForFrame(frame_id);
   ASSERT_NE(frame_view, nullptr);
   EXPECT_EQ(frame_view->GetId(), frame_id);
-  EXPECT_EQ(UrlOf(frame_view), pages_.Url("/inner", "localhost"));
+  std::unique_ptr<ostrel::Value> url;
+  ASSERT_TRUE(frame_view->EvaluateScript("", "document.URL", false, &url).IsOk());
+  EXPECT_EQ(url->GetString(), pages_.Url("/inner", "localhost"));
 }
 
 TEST_F(WebViewImplBrowserTest, GoesBackAndForwardThroughHistory) {

@@ -80,8 +80,7 @@ TEST_F(WebViewImplTest, GetUrlReadsTheCurrentHistoryEntry) {
       {R"({"entries": []})", "unknown error: navigation history missing currentIndex"},
       {R"({"currentIndex": 0})", "unknown error: navigation history missing entries"},
       {R"({"currentIndex": 2, "entries": [{"url": "http://a/"}]})", "unknown error: navigation history missing entry"},
-      {R"({"currentIndex": -1, "entries": [{"url": "http://a/"}]})",
-       "unknown error: navigation history missing entry"},
+      {R"({"currentIndex": -1, "entries": [{"url": "http://a/"}]})", "unknown error: navigation history missing entry"},
       {R"({"currentIndex": 0, "entries": [{"id": 1}]})", "unknown error: navigation history entry is missing url"},
   };
   for (const Case& c : cases) {
@@ -161,8 +160,7 @@ TEST_F(WebViewImplTest, WaitEndsOnAnOpenAlertWithItsText) {
                   ->DeliverEvent("Page.javascriptDialogOpening",
                                  ParseDict(R"({"message": "hi", "type": "alert", "defaultPrompt": ""})"))
                   .IsOk());
-  EXPECT_EQ(view_->WaitForPendingNavigations("", timeout_, true).message(),
-            "unexpected alert open: {Alert text : hi}");
+  EXPECT_EQ(view_->WaitForPendingNavigations("", timeout_, true).message(), "unexpected alert open: {Alert text : hi}");
 }
 
 TEST_F(WebViewImplTest, ATimedOutWaitStopsTheLoadAndStillTimesOut) {

@@ -1,0 +1,25 @@
+# Writes OUTPUT, a C++ source that defines one string constant per entry
+# "<name>=<file>" of SCRIPTS, from the files in SOURCE_DIR. Indentation and
+# whole-line comments are dropped (line breaks stay, so the meaning does): the
+# scripts travel with every call.
+set(delimiter "js")
+set(content "// Generated from the files in velmoradriver/scripts/; edit those instead.\n\n")
+string(APPEND content "#include \"velmoradriver/scripts/injected_scripts.h\"\n")
+foreach(entry IN LISTS SCRIPTS)
+  string(REGEX MATCH "^[^=]*" name "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
+  file(READ "${SOURCE_DIR}/${file}" script)
+  string(PREPEND script "\n")
+  string(REGEX REPLACE "\n[ \t]+" "\n" script "${script}")
+  string(REGEX REPLACE "\n//[^\n]*" "" script "${script}")
+  string(REGEX REPLACE "\n\n+" "\n" script "${script}")
+  string(STRIP "${script}" script)
+  string(FIND "${script}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} contains the raw-string delimiter )${delimiter}\"")
+  endif()
+  string(APPEND content "\nconst char ${name}[] = R\"${delimiter}(${script})${delimiter}\";\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${content}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
