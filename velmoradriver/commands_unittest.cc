@@ -1,6 +1,10 @@
 #include "velmoradriver/commands.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,18 +13,23 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostrel/base/bind.h"
 #include "ostrel/base/strings/string_printf.h"
+#include "ostrel/base/system/command_line.h"
 #include "ostrel/base/system/sys_info.h"
 #include "ostrel/base/threading/run_loop.h"
 #include "ostrel/base/threading/thread_task_executor.h"
 #include "tests/fakes/fake_browser.h"
 #include "velmoradriver/command_listener.h"
+#include "velmoradriver/logging.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/version.h"
 
 namespace {
 
+using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 struct Reply {
@@ -396,6 +405,50 @@ TEST_F(FanOutTest, QuitAllWaitsForEverySession) {
   EXPECT_EQ(2u, pending_.size());
   ASSERT_EQ(1u, recorder_.replies.size());
   EXPECT_TRUE(recorder_.replies[0].status.IsOk());
+}
+
+// Runs a failing command in a session that logs its traffic and in one whose
+// driver log is switched off, in a child process whose logging writes to
+// `log_path`.
+[[noreturn]] void RunCommandsWithLogging(const std::string& log_path) {
+  const std::string log_path_switch = "--log-path=" + log_path;
+  const char* argv[] = {"velmoradriver", log_path_switch.c_str(), "--log-level=ALL"};
+  ostrel::CommandLine::Init(3, argv);
+  if (!InitLogging(9515)) std::exit(1);
+  ostrel::ThreadTaskExecutor executor;
+  for (const char* id : {"logged", "quiet"}) {
+    auto* session = new Session(id, "localhost:9515");
+    if (std::string(id) == "quiet") session->driver_log = std::make_unique<SessionLog>("driver", LogLevel::kOff);
+    SetCurrentSession(session);
+    auto params = std::make_unique<ostrel::DictionaryValue>();
+    params->SetInteger("answer", 42);
+    ExecuteSessionCommandOnSessionThread(
+        "Cmd",
+        [](Session*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*) {
+          return Status(kNoSuchElement, "command failed");
+        },
+        true, false, std::move(params), executor.task_runner(),
+        [](const Status&, std::unique_ptr<ostrel::Value>, const std::string&, bool) {}, ostrel::DoNothing());
+    ostrel::RunLoop().RunUntilIdle();
+    SetCurrentSession(nullptr);
+    delete session;
+  }
+  std::exit(0);
+}
+
+TEST(CommandTrafficLogTest, LogsCommandsAndResponsesUnlessTheDriverLogIsOff) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string log_path = testing::TempDir() + "velmora_commands_" + std::to_string(getpid()) + ".log";
+  EXPECT_EXIT(RunCommandsWithLogging(log_path), testing::ExitedWithCode(0), "");
+  std::ifstream file(log_path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  std::remove(log_path.c_str());
+
+  EXPECT_THAT(lines, Contains(HasSubstr("[INFO]: [logged] COMMAND Cmd {")));
+  EXPECT_THAT(lines, Contains(HasSubstr("\"answer\": 42")));
+  EXPECT_THAT(lines, Contains(HasSubstr("[INFO]: [logged] RESPONSE Cmd ERROR no such element: command failed")));
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("[quiet]"))));
 }
 
 }  // namespace

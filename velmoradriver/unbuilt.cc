@@ -4,10 +4,9 @@
 //
 // Every stand-in answers the same error: kUnsupportedOperation (HTTP 500 in
 // the W3C form, "status" 405 in the legacy form) with the message
-// "<name> is not built yet", <name> being the command's name where the
-// stand-in knows it, else the function's own name. kUnknownCommand would be
-// wrong: the legacy form turns it into 501 "unimplemented command", which
-// says the path is unknown.
+// "<name> is not built yet", <name> being the function's own name.
+// kUnknownCommand would be wrong: the legacy form turns it into 501
+// "unimplemented command", which says the path is unknown.
 
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "velmoradriver/alert_commands.h"
 #include "velmoradriver/element_commands.h"
 #include "velmoradriver/init_session_params.h"
+#include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
 #include "velmoradriver/status.h"
 #include "velmoradriver/webauthn_commands.h"
@@ -43,7 +43,12 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // session_commands
 
-NOT_BUILT(ExecuteInitSession, const InitSessionParams&, SESSION_COMMAND_PARAMS)
+// A failed start ends the session, so that its thread does not linger.
+Status ExecuteInitSession(const InitSessionParams&, Session* session, const ostrel::DictionaryValue&,
+                          std::unique_ptr<ostrel::Value>*) {
+  session->quit = true;
+  return NotBuilt("ExecuteInitSession");
+}
 NOT_BUILT(ExecuteQuit, bool, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetSessionCapabilities, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetWindow, SESSION_COMMAND_PARAMS)

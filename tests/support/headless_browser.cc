@@ -26,6 +26,11 @@ constexpr ostrel::TimeDelta kVersionWait = ostrel::TimeDelta::FromSeconds(30);
 constexpr ostrel::TimeDelta kStartWait = ostrel::TimeDelta::FromSeconds(60);
 constexpr ostrel::TimeDelta kPollInterval = ostrel::TimeDelta::FromMilliseconds(50);
 constexpr ostrel::TimeDelta kTerminationWait = ostrel::TimeDelta::FromSeconds(10);
+// Ends the browser with the test process even when the test crashes or is
+// killed, where no destructor runs.
+constexpr char kParentDeathWrapper[] = "/usr/bin/setpriv";
+constexpr char kOutputFileName[] = "browser-output.log";
+constexpr size_t kOutputTailSize = 2000;
 
 std::optional<std::string> FindBrowser() {
   std::unique_ptr<ostrel::Environment> environment = ostrel::Environment::Create();
@@ -123,11 +128,28 @@ testing::AssertionResult HeadlessBrowser::Start() {
                                    "--user-agent=" + user_agent_};
   // The browser's sandbox refuses to run as root.
   if (geteuid() == 0) argv.push_back("--no-sandbox");
+  if (access(kParentDeathWrapper, X_OK) == 0)
+    argv.insert(argv.begin(), {kParentDeathWrapper, "--pdeathsig", "KILL", "--"});
+
+  // The browser writes to a file of its own, not to the test's output: an
+  // orphaned browser holding the test runner's pipes would keep it waiting.
+  const ostrel::FilePath output_file = profile_.GetPath().Append(kOutputFileName);
+  const int output = open(output_file.value().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (output < 0) return testing::AssertionFailure() << "cannot open " << output_file.value();
   ostrel::LaunchOptions options;
   options.new_process_group = true;
+  options.fds_to_remap = {{output, STDOUT_FILENO}, {output, STDERR_FILENO}};
   process_ = ostrel::LaunchProcess(argv, options);
+  close(output);
   if (!process_.IsValid()) return testing::AssertionFailure() << "cannot start " << *browser;
-  return WaitForDevToolsActivePort();
+  testing::AssertionResult started = WaitForDevToolsActivePort();
+  if (!started) {
+    std::string text;
+    ostrel::ReadFileToString(output_file, &text);
+    if (text.size() > kOutputTailSize) text.erase(0, text.size() - kOutputTailSize);
+    started << "\nbrowser output:\n" << text;
+  }
+  return started;
 }
 
 testing::AssertionResult HeadlessBrowser::WaitForDevToolsActivePort() {
