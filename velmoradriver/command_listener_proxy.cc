@@ -2,9 +2,7 @@
 
 #include "ostrel/base/logging.h"
 
-CommandListenerProxy::CommandListenerProxy(CommandListener* target) : target_(target) {
-  CHECK(target_);
-}
+CommandListenerProxy::CommandListenerProxy(CommandListener* target) : target_(target) { CHECK(target_); }
 
 CommandListenerProxy::~CommandListenerProxy() = default;
 

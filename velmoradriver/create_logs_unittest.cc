@@ -6,9 +6,12 @@
 #include "gtest/gtest.h"
 #include "velmoradriver/capabilities.h"
 #include "velmoradriver/command_listener.h"
+#include "velmoradriver/command_listener_proxy.h"
 #include "velmoradriver/halvex/console_logger.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
+#include "velmoradriver/halvex/devtools_events_logger.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/performance_logger.h"
 
 namespace {
 
@@ -47,23 +50,36 @@ TEST(CreateLogsTest, PreferencesDecideTheLogs) {
     std::map<std::string, LogLevel> prefs;
     std::vector<std::string> logs;
     size_t listeners;
+    size_t command_listeners;
   };
   const Case kCases[] = {
       {{{"browser", LogLevel::kAll}, {"performance", LogLevel::kInfo}, {"devtools", LogLevel::kSevere}},
        {"devtools:ALL", "performance:ALL", "browser:ALL"},
+       3,
        1},
       // An OFF browser log is still made, but nothing fills it.
       {{{"browser", LogLevel::kOff}, {"performance", LogLevel::kOff}, {"devtools", LogLevel::kOff}},
        {"devtools:ALL", "browser:OFF"},
+       1,
        0},
-      {{{"driver", LogLevel::kDebug}, {"bogus", LogLevel::kInfo}}, {"browser:WARNING"}, 1},
+      {{{"driver", LogLevel::kDebug}, {"bogus", LogLevel::kInfo}}, {"browser:WARNING"}, 1, 0},
   };
   for (const Case& c : kCases) {
     CreatedLogs created = Create(c.prefs);
     EXPECT_EQ(c.logs, created.Describe());
     EXPECT_EQ(c.listeners, created.listeners.size());
-    EXPECT_TRUE(created.command_listeners.empty());
+    EXPECT_EQ(c.command_listeners, created.command_listeners.size());
   }
+}
+
+TEST(CreateLogsTest, TheLoggersComeInTheOrderOfTheirLogs) {
+  CreatedLogs created = Create({{"performance", LogLevel::kAll}, {"devtools", LogLevel::kAll}});
+  ASSERT_EQ(3u, created.listeners.size());
+  EXPECT_NE(nullptr, dynamic_cast<DevToolsEventsLogger*>(created.listeners[0].get()));
+  EXPECT_NE(nullptr, dynamic_cast<PerformanceLogger*>(created.listeners[1].get()));
+  EXPECT_NE(nullptr, dynamic_cast<ConsoleLogger*>(created.listeners[2].get()));
+  ASSERT_EQ(1u, created.command_listeners.size());
+  EXPECT_NE(nullptr, dynamic_cast<CommandListenerProxy*>(created.command_listeners[0].get()));
 }
 
 }  // namespace

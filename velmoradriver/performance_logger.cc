@@ -1,6 +1,7 @@
 #include "velmoradriver/performance_logger.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ostrel/base/json/json_writer.h"
@@ -29,9 +30,7 @@ constexpr double kFullBufferShare = 0.99999;
 constexpr char kBufferFullMessage[] =
     "Halvex's trace buffer filled while collecting events, so some trace events may have been lost";
 
-bool IsEnabled(InspectorDomainStatus status) {
-  return status == kDefaultEnabled || status == kExplicitlyEnabled;
-}
+bool IsEnabled(InspectorDomainStatus status) { return status == kDefaultEnabled || status == kExplicitlyEnabled; }
 
 }  // namespace
 
@@ -41,9 +40,7 @@ PerformanceLogger::PerformanceLogger(Log* log, const Session* session, const Per
 
 PerformanceLogger::~PerformanceLogger() = default;
 
-bool PerformanceLogger::SubscribesToBrowser() {
-  return true;
-}
+bool PerformanceLogger::SubscribesToBrowser() { return true; }
 
 Status PerformanceLogger::OnConnected(DevToolsClient* client) {
   if (client->GetId() == kBrowserClientId) {

@@ -109,6 +109,7 @@ class PageOverridesBrowserTest : public testing::Test {
       }
     }
     ASSERT_TRUE(page_);
+    page_->AddListener(&load_counter_);
   }
 
   // The page's value of `expression`, awaited when it is a promise.
@@ -129,16 +130,15 @@ class PageOverridesBrowserTest : public testing::Test {
   }
 
   Status Navigate(const std::string& url) {
-    LoadCounter load_counter;
-    page_->AddListener(&load_counter);
     Status status = page_->SendCommand("Page.enable", ostrel::DictionaryValue());
     if (status.IsError()) {
       return status;
     }
+    const int loads_before = load_counter_.loads();
     ostrel::DictionaryValue params;
     params.SetString("url", url);
     status = page_->SendCommand("Page.navigate", params);
-    return status.IsError() ? status : WaitFor([&] { return load_counter.loads() > 0; });
+    return status.IsError() ? status : WaitFor([&] { return load_counter_.loads() > loads_before; });
   }
 
   // Processes the page's events until `condition` holds.
@@ -153,6 +153,8 @@ class PageOverridesBrowserTest : public testing::Test {
   TestDriverNetwork network_;
   HeadlessBrowser browser_;
   std::unique_ptr<DevToolsHttpClient> http_client_;
+  // Declared before the client, which must not outlive its listeners.
+  LoadCounter load_counter_;
   std::unique_ptr<DevToolsClient> page_;
 };
 

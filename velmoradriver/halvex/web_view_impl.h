@@ -1,7 +1,9 @@
 #ifndef VELMORADRIVER_HALVEX_WEB_VIEW_IMPL_H_
 #define VELMORADRIVER_HALVEX_WEB_VIEW_IMPL_H_
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,19 @@ class WebViewImpl : public WebView {
   Status TraverseHistoryWithJavaScript(int delta);
   Status GetExecutionContextIdForFrame(const std::string& frame, int* context_id);
   CastTracker* GetCastTracker();
+  // Frame routing: when a child view owns `frame`, what `operation` gives on
+  // that view while it is held, or kTargetFrameDetached when its target went
+  // away; nothing when the operation belongs here.
+  std::optional<Status> RunInChildFrameView(const std::string& frame,
+                                            const std::function<Status(WebViewImpl* owner)>& operation);
+  Status EvaluateScriptWithTimeout(const std::string& frame, const std::string& expression,
+                                   const ostrel::TimeDelta& timeout, bool await_promise,
+                                   std::unique_ptr<ostrel::Value>* result);
+  Status CallFunctionWithTimeout(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+                                 const ostrel::TimeDelta& timeout, std::unique_ptr<ostrel::Value>* result);
+  Status CallAsyncFunctionInternal(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+                                   bool is_user_supplied, const ostrel::TimeDelta& timeout,
+                                   std::unique_ptr<ostrel::Value>* result);
 
   const std::string id_;
   const bool w3c_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ostrel/base/json/values.h"
 #include "velmoradriver/halvex/browser_info.h"

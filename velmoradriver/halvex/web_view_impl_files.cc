@@ -8,8 +8,6 @@
 #include "ostrel/base/files/file_path.h"
 #include "ostrel/base/json/values.h"
 #include "velmoradriver/halvex/devtools_client.h"
-#include "velmoradriver/halvex/frame_tracker.h"
-#include "velmoradriver/halvex/web_view_holder.h"
 #include "velmoradriver/halvex/web_view_impl.h"
 
 namespace {
@@ -46,8 +44,8 @@ Status AppendSelectedFiles(DevToolsClient* client, int node_id, std::vector<std:
   }
 
   for (int index = 0; index < count; ++index) {
-    status = CallFunctionOn(client, input_id, "function() { return this.files[" + std::to_string(index) + "]; }",
-                            &result);
+    status =
+        CallFunctionOn(client, input_id, "function() { return this.files[" + std::to_string(index) + "]; }", &result);
     if (status.IsError()) {
       return status;
     }
@@ -74,16 +72,9 @@ Status AppendSelectedFiles(DevToolsClient* client, int node_id, std::vector<std:
 
 Status WebViewImpl::SetFileInputFiles(const std::string& frame, const ostrel::DictionaryValue& element,
                                       const std::vector<ostrel::FilePath>& files, bool append) {
-  if (!frame.empty() && frame_tracker_) {
-    WebView* target = frame_tracker_->GetTargetForFrame(frame);
-    if (target && target != this) {
-      auto* child = static_cast<WebViewImpl*>(target);
-      if (child->IsDetached()) {
-        return Status(kTargetFrameDetached);
-      }
-      WebViewHolder holder(child);
-      return child->SetFileInputFiles(frame, element, files, append);
-    }
+  if (auto routed = RunInChildFrameView(
+          frame, [&](WebViewImpl* owner) { return owner->SetFileInputFiles(frame, element, files, append); })) {
+    return *routed;
   }
 
   int node_id = 0;

@@ -1,6 +1,7 @@
 // Mouse, touch and key input and the synthetic gestures of a web view.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ostrel/base/json/values.h"
@@ -83,7 +84,7 @@ Status DispatchTouchEventsForMouseEvents(DevToolsClient* client, const std::vect
   ostrel::DictionaryValue settle;
   settle.SetString("expression", "new Promise(x => setTimeout(() => setTimeout(x, 20), 20))");
   settle.SetBoolean("awaitPromise", true);
-  client->SendCommand("Runtime.evaluate", settle).IsOk();
+  client->SendCommand("Runtime.evaluate", settle);
 
   for (const MouseEvent& event : events) {
     if (event.type == kMovedMouseEventType && event.button == kNoneMouseButton) {
@@ -138,10 +139,10 @@ ostrel::DictionaryValue KeyEventParams(const KeyEvent& event) {
   params.SetString("unmodifiedText", event.unmodified_text);
   params.SetInteger("windowsVirtualKeyCode", event.key_code);
 
-  const std::string code = event.is_from_action ? event.code
-                                                : std::string(ostrel::DomCodeToCodeString(
-                                                      ostrel::UsLayoutKeyboardCodeToDomCode(
-                                                          static_cast<ostrel::KeyboardCode>(event.key_code))));
+  const std::string code = event.is_from_action
+                               ? event.code
+                               : std::string(ostrel::DomCodeToCodeString(ostrel::UsLayoutKeyboardCodeToDomCode(
+                                     static_cast<ostrel::KeyboardCode>(event.key_code))));
   if (!code.empty()) {
     params.SetString("code", code);
   }

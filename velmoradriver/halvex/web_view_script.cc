@@ -118,8 +118,7 @@ Status BuildCallFunctionExpression(const std::string& function, const ostrel::Li
   if (!ostrel::JsonWriter::Write(args, &args_json)) {
     return Status(kUnknownError, "unable to serialize the function arguments");
   }
-  const char* format =
-      unwrapped_return ? "(%s).apply(null, [%s, %s, %s, true])" : "(%s).apply(null, [%s, %s, %s])";
+  const char* format = unwrapped_return ? "(%s).apply(null, [%s, %s, %s, true])" : "(%s).apply(null, [%s, %s, %s])";
   *expression =
       ostrel::StringPrintf(format, kCallFunctionScript, function.c_str(), args_json.c_str(), w3c ? "true" : "false");
   return Status(kOk);

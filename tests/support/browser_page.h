@@ -1,0 +1,45 @@
+#ifndef TESTS_SUPPORT_BROWSER_PAGE_H_
+#define TESTS_SUPPORT_BROWSER_PAGE_H_
+
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "tests/fakes/test_driver_network.h"
+#include "tests/support/headless_browser.h"
+#include "velmoradriver/halvex/devtools_http_client.h"
+#include "velmoradriver/halvex/web_view_impl.h"
+#include "velmoradriver/status.h"
+
+class DevToolsEventListener;
+class Timeout;
+
+// A started headless browser with the driver's DevTools HTTP client on it, and
+// connected web views of its first page, for the tests labelled "browser".
+class BrowserPage {
+ public:
+  BrowserPage();
+  BrowserPage(const BrowserPage&) = delete;
+  BrowserPage& operator=(const BrowserPage&) = delete;
+  ~BrowserPage();
+
+  // Starts the browser and reads its version and targets.
+  testing::AssertionResult Start();
+
+  // A view of the first page, connected after `listener` (when given) was
+  // added to its client, so that the listener sees the connection.
+  std::unique_ptr<WebViewImpl> OpenPage(DevToolsEventListener* listener = nullptr);
+
+  // Navigates as a session does: the navigation, then the wait for it.
+  static Status Navigate(WebView* view, const std::string& url, const Timeout& timeout);
+
+  const HeadlessBrowser& browser() const { return browser_; }
+  const TestDriverNetwork& network() const { return network_; }
+
+ private:
+  TestDriverNetwork network_;
+  HeadlessBrowser browser_;
+  std::unique_ptr<DevToolsHttpClient> http_client_;
+};
+
+#endif  // TESTS_SUPPORT_BROWSER_PAGE_H_

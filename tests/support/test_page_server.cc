@@ -1,0 +1,44 @@
+#include "tests/support/test_page_server.h"
+
+#include <utility>
+
+#include "gtest/gtest.h"
+#include "ostrel/net/base/ip_endpoint.h"
+#include "ostrel/net/base/net_errors.h"
+#include "ostrel/net/server/http_server_request_info.h"
+#include "ostrel/net/server/http_server_response_info.h"
+#include "ostrel/net/server/tcp_server_socket.h"
+
+TestPageServer::TestPageServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
+  io_.RunAndWait([this] {
+    auto socket = std::make_unique<ostrel::net::TCPServerSocket>();
+    ASSERT_EQ(socket->ListenWithAddressAndPort("127.0.0.1", 0, 5), ostrel::net::OK);
+    server_ = std::make_shared<ostrel::net::HttpServer>(std::move(socket), this);
+    ostrel::net::IPEndPoint address;
+    ASSERT_EQ(server_->GetLocalAddress(&address), ostrel::net::OK);
+    port_ = address.port();
+  });
+}
+
+TestPageServer::~TestPageServer() {
+  io_.RunAndWait([this] { server_.reset(); });
+}
+
+std::string TestPageServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TestPageServer::OnConnect(int connection_id) {}
+
+void TestPageServer::OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) {
+  auto page = pages_.find(info.path);
+  ostrel::net::HttpServerResponseInfo response(page == pages_.end() ? 404 : 200);
+  response.SetBody(page == pages_.end() ? "" : page->second, "text/html");
+  server_->SendResponse(connection_id, response);
+}
+
+void TestPageServer::OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) {}
+
+void TestPageServer::OnWebSocketMessage(int connection_id, std::string data) {}
+
+void TestPageServer::OnClose(int connection_id) {}
