@@ -204,6 +204,8 @@ void DevToolsClientImpl::SetDetached() { detached_ = true; }
 
 void DevToolsClientImpl::SetOwner(WebView* owner) { owner_ = owner; }
 
+void DevToolsClientImpl::SetOwnerLock(OwnerLock lock) { owner_lock_ = std::move(lock); }
+
 WebView* DevToolsClientImpl::GetOwner() const { return owner_; }
 
 DevToolsClient* DevToolsClientImpl::GetRootClient() { return GetRootClientImpl(); }
@@ -322,6 +324,7 @@ Status DevToolsClientImpl::HandleMessage(int expected_id, const std::string& mes
     client = it->second;
   }
 
+  const std::shared_ptr<void> owner_guard = client->owner_lock_ ? client->owner_lock_.Run() : nullptr;
   if (kind == DevToolsMessageKind::kEvent) return client->ProcessEvent(event);
   return client->ProcessCommandResponse(std::move(response));
 }

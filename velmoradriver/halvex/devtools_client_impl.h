@@ -77,6 +77,12 @@ class DevToolsClientImpl : public DevToolsClient {
   // default) leaves that text out of the error. Not owned.
   void SetDialogMessageSource(DialogMessageSource* source);
 
+  // Taken while one of this client's messages is dispatched and released
+  // after it, so that re-entrant handling cannot destroy the owning view
+  // meanwhile. The view layer supplies it; this layer knows no views.
+  using OwnerLock = ostrel::RepeatingCallback<std::shared_ptr<void>()>;
+  void SetOwnerLock(OwnerLock lock);
+
   // DevToolsClient:
   const std::string& GetId() override;
   bool WasCrashed() override;
@@ -139,6 +145,7 @@ class DevToolsClientImpl : public DevToolsClient {
   const std::string id_;
   FrontendCloser frontend_closer_;
   DialogMessageSource* dialog_message_source_ = nullptr;
+  OwnerLock owner_lock_;
   std::list<DevToolsEventListener*> listeners_;
   // Listeners still to be told of the current connection, event and
   // response. A listener leaves its list before it is called, so a command it

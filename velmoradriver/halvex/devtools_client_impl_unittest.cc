@@ -556,4 +556,41 @@ TEST(ParseInspectorErrorTest, MapsTheBrowsersErrors) {
   }
 }
 
+TEST_F(DevToolsClientImplTest, TheOwnerIsHeldWhileItsMessagesAreDispatched) {
+  int held = 0;
+  std::vector<int> held_during_dispatch;
+  client_->SetOwnerLock([&held] {
+    ++held;
+    return std::shared_ptr<void>(nullptr, [&held](void*) { --held; });
+  });
+  class HoldRecorder : public DevToolsEventListener {
+   public:
+    HoldRecorder(const int* held, std::vector<int>* seen) : held_(held), seen_(seen) {}
+    Status OnEvent(DevToolsClient*, const std::string&, const ostrel::DictionaryValue&) override {
+      seen_->push_back(*held_);
+      return Status(kOk);
+    }
+    Status OnCommandSuccess(DevToolsClient*, const std::string&, const ostrel::DictionaryValue*,
+                            const Timeout&) override {
+      seen_->push_back(*held_);
+      return Status(kOk);
+    }
+
+   private:
+    const int* held_;
+    std::vector<int>* seen_;
+  } recorder(&held, &held_during_dispatch);
+  client_->AddListener(&recorder);
+  Connect();
+  held_during_dispatch.clear();
+  socket_->SetScript(EchoScript);
+
+  socket_->QueueEvent("Page.event", ostrel::DictionaryValue());
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
+  ASSERT_TRUE(client_->SendCommand("Page.a", ostrel::DictionaryValue()).IsOk());
+
+  EXPECT_THAT(held_during_dispatch, ElementsAre(1, 1));
+  EXPECT_EQ(held, 0);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "velmoradriver/halvex/web_view_impl.h"
 
+#include <memory>
 #include <utility>
 
 #include "ostrel/base/json/values.h"
@@ -17,6 +18,7 @@
 #include "velmoradriver/halvex/mobile_emulation_override_manager.h"
 #include "velmoradriver/halvex/network_conditions_override_manager.h"
 #include "velmoradriver/halvex/page_load_strategy.h"
+#include "velmoradriver/halvex/web_view_holder.h"
 #include "velmoradriver/net/timeout.h"
 
 namespace {
@@ -65,7 +67,7 @@ WebViewImpl::WebViewImpl(const std::string& id, bool w3c, WebViewImpl* parent, c
   if (auto* client_impl = dynamic_cast<DevToolsClientImpl*>(client_.get())) {
     client_impl->SetDialogMessageSource(dialog_manager_.get());
   }
-  client_->SetOwner(this);
+  BecomeOwnerOfClient();
 }
 
 WebViewImpl::WebViewImpl(const std::string& id, bool w3c, WebViewImpl* parent, const BrowserInfo* browser_info,
@@ -76,10 +78,17 @@ WebViewImpl::WebViewImpl(const std::string& id, bool w3c, WebViewImpl* parent, c
       parent_(parent),
       client_(std::move(client)),
       is_service_worker_(true) {
-  client_->SetOwner(this);
+  BecomeOwnerOfClient();
 }
 
 WebViewImpl::~WebViewImpl() = default;
+
+void WebViewImpl::BecomeOwnerOfClient() {
+  client_->SetOwner(this);
+  if (auto* client_impl = dynamic_cast<DevToolsClientImpl*>(client_.get())) {
+    client_impl->SetOwnerLock([this] { return std::shared_ptr<void>(std::make_shared<WebViewHolder>(this)); });
+  }
+}
 
 std::unique_ptr<WebViewImpl> WebViewImpl::CreateChild(WebViewImpl* parent, const std::string& session_id,
                                                       const std::string& target_id) {

@@ -123,6 +123,9 @@ class WebViewImpl : public WebView {
  private:
   friend class WebViewHolder;
 
+  // Takes the client's ownership, and has the client hold this view while it
+  // dispatches one of its messages.
+  void BecomeOwnerOfClient();
   // The strategy that judges this view's navigations: its own, or that of the
   // nearest ancestor with one; null for a service worker.
   PageLoadStrategy* GetPageLoadStrategy() const;
