@@ -24,12 +24,15 @@ struct TypeList {};
 
 template <size_t N, typename List>
 struct DropTypes;
-template <typename List>
-struct DropTypes<0, List> {
-  using type = List;
+template <>
+struct DropTypes<0, TypeList<>> {
+  using type = TypeList<>;
+};
+template <typename H, typename... T>
+struct DropTypes<0, TypeList<H, T...>> {
+  using type = TypeList<H, T...>;
 };
 template <size_t N, typename H, typename... T>
-  requires(N > 0)
 struct DropTypes<N, TypeList<H, T...>> {
   using type = typename DropTypes<N - 1, TypeList<T...>>::type;
 };
@@ -139,15 +142,13 @@ struct SignatureOf<Return, TypeList<A...>> {
   using type = Return(A...);
   template <typename State>
   static OnceCallback<type> MakeOnce(std::unique_ptr<State> state) {
-    return OnceCallback<type>([s = std::move(state)](A... a) mutable -> Return {
-      return s->RunOnce(std::forward<A>(a)...);
-    });
+    return OnceCallback<type>(
+        [s = std::move(state)](A... a) mutable -> Return { return s->RunOnce(std::forward<A>(a)...); });
   }
   template <typename State>
   static RepeatingCallback<type> MakeRepeating(std::shared_ptr<State> state) {
-    return RepeatingCallback<type>([s = std::move(state)](A... a) -> Return {
-      return s->RunRepeating(std::forward<A>(a)...);
-    });
+    return RepeatingCallback<type>(
+        [s = std::move(state)](A... a) -> Return { return s->RunRepeating(std::forward<A>(a)...); });
   }
 };
 

@@ -20,6 +20,10 @@ struct CallableBase {
   virtual R Call(Args... args) = 0;
 };
 
+// A callable that a callback of type `Callback` with this signature can hold.
+template <typename F, typename Callback, typename R, typename... Args>
+concept HoldableBy = !std::is_same_v<std::decay_t<F>, Callback> && std::is_invocable_r_v<R, F&, Args...>;
+
 template <typename F, typename R, typename... Args>
 struct CallableImpl final : CallableBase<R, Args...> {
   explicit CallableImpl(F f) : f(std::move(f)) {}
@@ -37,8 +41,7 @@ class OnceCallback<R(Args...)> {
  public:
   OnceCallback() = default;
   OnceCallback(std::nullptr_t) {}  // NOLINT: null callbacks read naturally
-  template <typename F>
-    requires(!std::is_same_v<std::decay_t<F>, OnceCallback> && std::is_invocable_r_v<R, F&, Args...>)
+  template <internal::HoldableBy<OnceCallback, R, Args...> F>
   OnceCallback(F&& f)  // NOLINT: implicit, so lambdas convert
       : impl_(std::make_unique<internal::CallableImpl<std::decay_t<F>, R, Args...>>(std::forward<F>(f))) {}
   OnceCallback(RepeatingCallback<R(Args...)> cb);  // NOLINT: a repeating callback is also a once callback
@@ -63,9 +66,8 @@ class RepeatingCallback<R(Args...)> {
  public:
   RepeatingCallback() = default;
   RepeatingCallback(std::nullptr_t) {}  // NOLINT
-  template <typename F>
-    requires(!std::is_same_v<std::decay_t<F>, RepeatingCallback> && std::is_invocable_r_v<R, F&, Args...> &&
-             std::is_copy_constructible_v<std::decay_t<F>>)
+  template <internal::HoldableBy<RepeatingCallback, R, Args...> F,
+            typename = std::enable_if_t<std::is_copy_constructible_v<std::decay_t<F>>>>
   RepeatingCallback(F&& f)  // NOLINT: implicit, so lambdas convert
       : impl_(std::make_shared<internal::CallableImpl<std::decay_t<F>, R, Args...>>(std::forward<F>(f))) {}
 

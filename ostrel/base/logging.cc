@@ -37,8 +37,7 @@ std::string_view ModuleName(std::string_view file) {
   size_t dot = file.find('.');
   if (dot != std::string_view::npos) file = file.substr(0, dot);
   constexpr std::string_view kInl = "-inl";
-  if (file.size() > kInl.size() && file.substr(file.size() - kInl.size()) == kInl)
-    file.remove_suffix(kInl.size());
+  if (file.size() > kInl.size() && file.substr(file.size() - kInl.size()) == kInl) file.remove_suffix(kInl.size());
   return file;
 }
 

@@ -73,18 +73,17 @@ struct LogMessageVoidify {
 }  // namespace ostrel::logging
 
 #define OSTREL_LOG_STREAM(severity) ::ostrel::logging::LogMessage(__FILE__, __LINE__, (severity)).stream()
-#define OSTREL_LAZY_STREAM(stream, condition) \
-  !(condition) ? (void)0 : ::ostrel::logging::LogMessageVoidify() & (stream)
+#define OSTREL_LAZY_STREAM(stream, condition) !(condition) ? (void)0 : ::ostrel::logging::LogMessageVoidify() & (stream)
 
-#define LOG(severity) \
+#define LOG(severity)                                                          \
   OSTREL_LAZY_STREAM(OSTREL_LOG_STREAM(::ostrel::logging::LOGGING_##severity), \
                      ::ostrel::logging::IsLogOn(::ostrel::logging::LOGGING_##severity))
-#define LOG_IF(severity, condition) \
+#define LOG_IF(severity, condition)                                            \
   OSTREL_LAZY_STREAM(OSTREL_LOG_STREAM(::ostrel::logging::LOGGING_##severity), \
                      (condition) && ::ostrel::logging::IsLogOn(::ostrel::logging::LOGGING_##severity))
 #define VLOG_IS_ON(level) ::ostrel::logging::VlogIsOn(__FILE__, (level))
 #define VLOG(level) OSTREL_LAZY_STREAM(OSTREL_LOG_STREAM(-(level)), VLOG_IS_ON(level))
-#define CHECK(condition)                                                                           \
+#define CHECK(condition)                                                                \
   OSTREL_LAZY_STREAM(OSTREL_LOG_STREAM(::ostrel::logging::LOGGING_FATAL), !(condition)) \
       << "Check failed: " #condition ". "
 #define CHECK_OP(a, op, b) CHECK((a)op(b))

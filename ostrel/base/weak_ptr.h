@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 namespace ostrel {
 
@@ -19,8 +20,7 @@ class WeakPtr {
  public:
   WeakPtr() = default;
   WeakPtr(std::nullptr_t) {}  // NOLINT
-  template <typename U>
-    requires std::is_convertible_v<U*, T*>
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   WeakPtr(const WeakPtr<U>& o) : flag_(o.flag_), ptr_(o.ptr_) {}  // NOLINT: upcast
 
   T* get() const { return flag_ && flag_->valid.load(std::memory_order_acquire) ? ptr_ : nullptr; }
