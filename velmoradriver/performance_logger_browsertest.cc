@@ -52,7 +52,7 @@ class PerformanceLoggerBrowserTest : public testing::Test {
 
 TEST_F(PerformanceLoggerBrowserTest, NavigationEventsReachTheLog) {
   PerformanceLogger logger(&log_, &session_, PerfLoggingPrefs(), false);
-  std::unique_ptr<WebViewImpl> view = page_.OpenPage(&logger);
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage({.listener = &logger});
   ASSERT_TRUE(view);
   Navigate(view.get());
   const std::set<std::string> entries = TakeEntries();
@@ -71,7 +71,7 @@ TEST_F(PerformanceLoggerBrowserTest, TraceEventsAreWrittenBeforeTheNextNavigatio
   Status status = browser_client.ConnectIfNecessary();
   ASSERT_TRUE(status.IsOk()) << status.message();
 
-  std::unique_ptr<WebViewImpl> view = page_.OpenPage(&logger);
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage({.listener = &logger});
   ASSERT_TRUE(view);
   Navigate(view.get());
   status = logger.BeforeCommand("Navigate");

@@ -160,25 +160,27 @@ class LittleEndianWriter {
   std::string data_;
 };
 
+// The fields that the local header and the central directory record share,
+// from the version needed to the length of the extra fields.
+void WriteSharedHeaderFields(const LocalZipEntry& entry, LittleEndianWriter* writer) {
+  writer->WriteUint16(entry.version_needed);
+  writer->WriteUint16(entry.flags);
+  writer->WriteUint16(entry.compression_method);
+  writer->WriteUint16(entry.last_modified_time);
+  writer->WriteUint16(entry.last_modified_date);
+  writer->WriteUint32(entry.crc);
+  writer->WriteUint32(static_cast<uint32_t>(entry.compressed_data.size()));
+  writer->WriteUint32(entry.uncompressed_size);
+  writer->WriteUint16(static_cast<uint16_t>(entry.name.size()));
+  writer->WriteUint16(static_cast<uint16_t>(entry.extra_fields.size()));
+}
+
 // A complete one-entry archive: local header with the data, central
 // directory, end record.
 std::string BuildArchiveFromEntry(const LocalZipEntry& entry) {
-  const auto compressed_size = static_cast<uint32_t>(entry.compressed_data.size());
-  const auto name_length = static_cast<uint16_t>(entry.name.size());
-  const auto extra_fields_length = static_cast<uint16_t>(entry.extra_fields.size());
-
   LittleEndianWriter writer;
   writer.WriteUint32(kLocalFileHeaderSignature);
-  writer.WriteUint16(entry.version_needed);
-  writer.WriteUint16(entry.flags);
-  writer.WriteUint16(entry.compression_method);
-  writer.WriteUint16(entry.last_modified_time);
-  writer.WriteUint16(entry.last_modified_date);
-  writer.WriteUint32(entry.crc);
-  writer.WriteUint32(compressed_size);
-  writer.WriteUint32(entry.uncompressed_size);
-  writer.WriteUint16(name_length);
-  writer.WriteUint16(extra_fields_length);
+  WriteSharedHeaderFields(entry, &writer);
   writer.WriteBytes(entry.name);
   writer.WriteBytes(entry.extra_fields);
   writer.WriteBytes(entry.compressed_data);
@@ -186,16 +188,7 @@ std::string BuildArchiveFromEntry(const LocalZipEntry& entry) {
 
   writer.WriteUint32(kCentralDirectorySignature);
   writer.WriteUint16(kVersionMadeBy);
-  writer.WriteUint16(entry.version_needed);
-  writer.WriteUint16(entry.flags);
-  writer.WriteUint16(entry.compression_method);
-  writer.WriteUint16(entry.last_modified_time);
-  writer.WriteUint16(entry.last_modified_date);
-  writer.WriteUint32(entry.crc);
-  writer.WriteUint32(compressed_size);
-  writer.WriteUint32(entry.uncompressed_size);
-  writer.WriteUint16(name_length);
-  writer.WriteUint16(extra_fields_length);
+  WriteSharedHeaderFields(entry, &writer);
   writer.WriteUint16(0);  // comment length
   writer.WriteUint16(0);  // disk number
   writer.WriteUint16(0);  // internal attributes

@@ -4,10 +4,8 @@
 
 #include "ostrel/base/json/json_reader.h"
 #include "ostrel/base/json/json_writer.h"
-#include "ostrel/base/location.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/strings/string_util.h"
-#include "ostrel/base/threading/waitable_event.h"
 #include "ostrel/net/base/ip_endpoint.h"
 #include "ostrel/net/base/net_errors.h"
 #include "ostrel/net/server/http_server_response_info.h"
@@ -37,9 +35,8 @@ std::string ResponseText(const FakeDevToolsBrowser::Command& command, const char
 
 }  // namespace
 
-FakeDevToolsBrowser::FakeDevToolsBrowser() : io_thread_("FakeDevToolsBrowser IO") {
-  CHECK(io_thread_.StartWithOptions({ostrel::MessagePumpType::IO}));
-  RunOnIOThread([this] {
+FakeDevToolsBrowser::FakeDevToolsBrowser() {
+  io_thread_.RunAndWait([this] {
     auto socket = std::make_unique<ostrel::net::TCPServerSocket>();
     CHECK_EQ(socket->ListenWithAddressAndPort("127.0.0.1", 0, 5), ostrel::net::OK);
     ostrel::net::IPEndPoint address;
@@ -56,8 +53,7 @@ FakeDevToolsBrowser::FakeDevToolsBrowser() : io_thread_("FakeDevToolsBrowser IO"
 }
 
 FakeDevToolsBrowser::~FakeDevToolsBrowser() {
-  RunOnIOThread([this] { server_.reset(); });
-  io_thread_.Stop();
+  io_thread_.RunAndWait([this] { server_.reset(); });
 }
 
 std::string FakeDevToolsBrowser::http_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -104,7 +100,7 @@ void FakeDevToolsBrowser::SetScript(Script script) {
 
 bool FakeDevToolsBrowser::SendEvent(const std::string& target_id, const std::string& text) {
   bool sent = false;
-  RunOnIOThread([&] {
+  io_thread_.RunAndWait([&] {
     for (const auto& [connection_id, id] : websockets_) {
       if (id != target_id) continue;
       server_->SendOverWebSocket(connection_id, text);
@@ -115,7 +111,7 @@ bool FakeDevToolsBrowser::SendEvent(const std::string& target_id, const std::str
 }
 
 void FakeDevToolsBrowser::CloseWebSocket(const std::string& target_id) {
-  RunOnIOThread([&] {
+  io_thread_.RunAndWait([&] {
     std::vector<int> connections;
     for (const auto& [connection_id, id] : websockets_) {
       if (id == target_id) connections.push_back(connection_id);
@@ -239,15 +235,6 @@ void FakeDevToolsBrowser::OnWebSocketMessage(int connection_id, std::string data
 void FakeDevToolsBrowser::OnClose(int connection_id) {
   std::lock_guard<std::mutex> hold(lock_);
   websockets_.erase(connection_id);
-}
-
-void FakeDevToolsBrowser::RunOnIOThread(std::function<void()> task) {
-  ostrel::WaitableEvent done;
-  io_thread_.task_runner()->PostTask(FROM_HERE, [&] {
-    task();
-    done.Signal();
-  });
-  done.Wait();
 }
 
 std::string FakeDevToolsBrowser::ListBody() const {

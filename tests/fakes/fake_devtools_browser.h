@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ostrel/base/json/values.h"
-#include "ostrel/base/threading/thread.h"
 #include "ostrel/net/server/http_server.h"
+#include "ostrel/net/socket/test/test_io_thread.h"
 
 // A scripted DevTools browser on a free 127.0.0.1 port, run on an IO thread
 // of its own. It serves json/version, json/list, json/close/<id> and
@@ -83,12 +83,11 @@ class FakeDevToolsBrowser : public ostrel::net::HttpServer::Delegate {
   void OnClose(int connection_id) override;
 
  private:
-  void RunOnIOThread(std::function<void()> task);
   std::string ListBody() const;
   bool IsAttached(const std::string& target_id) const;
   void Respond(int connection_id, int status_code, const std::string& body);
 
-  ostrel::Thread io_thread_;
+  ostrel::net::TestIOThread io_thread_;
   int port_ = 0;
   // Made, used and destroyed on the IO thread.
   std::unique_ptr<ostrel::net::HttpServer> server_;

@@ -28,25 +28,29 @@ testing::AssertionResult BrowserPage::Start() {
   return testing::AssertionSuccess();
 }
 
-std::unique_ptr<WebViewImpl> BrowserPage::OpenPage(DevToolsEventListener* listener) {
+std::unique_ptr<DevToolsClient> BrowserPage::OpenPageClient() {
   WebViewInfoList views;
   Status status = http_client_->GetWebViewInfoList(&views);
   EXPECT_TRUE(status.IsOk()) << status.message();
   for (size_t i = 0; i < views.GetSize(); ++i) {
-    if (views.Get(i).type != WebViewType::kPage) continue;
-    const std::string id = views.Get(i).id;
-    std::unique_ptr<DevToolsClient> client = http_client_->CreateClient(id);
-    if (listener) {
-      client->AddListener(listener);
-    }
-    auto view = std::make_unique<WebViewImpl>(id, true, nullptr, http_client_->GetBrowserInfo(), std::move(client),
-                                              nullptr, "normal");
-    status = view->ConnectIfNecessary();
-    EXPECT_TRUE(status.IsOk()) << status.message();
-    return view;
+    if (views.Get(i).type == WebViewType::kPage) return http_client_->CreateClient(views.Get(i).id);
   }
   ADD_FAILURE() << "no page target";
   return nullptr;
+}
+
+std::unique_ptr<WebViewImpl> BrowserPage::OpenPage(const PageViewOptions& options) {
+  std::unique_ptr<DevToolsClient> client = OpenPageClient();
+  if (!client) return nullptr;
+  if (options.listener) {
+    client->AddListener(options.listener);
+  }
+  const std::string id = client->GetId();
+  auto view = std::make_unique<WebViewImpl>(id, options.w3c, nullptr, http_client_->GetBrowserInfo(), std::move(client),
+                                            nullptr, options.page_load_strategy);
+  Status status = view->ConnectIfNecessary();
+  EXPECT_TRUE(status.IsOk()) << status.message();
+  return view;
 }
 
 Status BrowserPage::Navigate(WebView* view, const std::string& url, const Timeout& timeout) {

@@ -11,8 +11,20 @@
 #include "velmoradriver/halvex/web_view_impl.h"
 #include "velmoradriver/status.h"
 
+class BrowserInfo;
+class DevToolsClient;
 class DevToolsEventListener;
 class Timeout;
+
+// How BrowserPage::OpenPage makes its view.
+struct PageViewOptions {
+  // Added to the page's client before the view connects, so that it sees the
+  // connection.
+  DevToolsEventListener* listener = nullptr;
+  // False for a view of the legacy dialect.
+  bool w3c = true;
+  std::string page_load_strategy = "normal";
+};
 
 // A started headless browser with the driver's DevTools HTTP client on it, and
 // connected web views of its first page, for the tests labelled "browser".
@@ -26,13 +38,16 @@ class BrowserPage {
   // Starts the browser and reads its version and targets.
   testing::AssertionResult Start();
 
-  // A view of the first page, connected after `listener` (when given) was
-  // added to its client, so that the listener sees the connection.
-  std::unique_ptr<WebViewImpl> OpenPage(DevToolsEventListener* listener = nullptr);
+  // A client of the first page, not yet connected.
+  std::unique_ptr<DevToolsClient> OpenPageClient();
+
+  // A connected view of the first page.
+  std::unique_ptr<WebViewImpl> OpenPage(const PageViewOptions& options = PageViewOptions());
 
   // Navigates as a session does: the navigation, then the wait for it.
   static Status Navigate(WebView* view, const std::string& url, const Timeout& timeout);
 
+  const BrowserInfo* browser_info() const { return http_client_->GetBrowserInfo(); }
   const HeadlessBrowser& browser() const { return browser_; }
   const TestDriverNetwork& network() const { return network_; }
 

@@ -8,9 +8,8 @@
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/fake_devtools_client.h"
 #include "tests/fakes/fake_sync_websocket.h"
-#include "velmoradriver/halvex/browser_info.h"
-#include "velmoradriver/halvex/devtools_client_impl.h"
 #include "velmoradriver/halvex/test_json.h"
+#include "velmoradriver/halvex/test_web_view.h"
 #include "velmoradriver/halvex/web_view_holder.h"
 #include "velmoradriver/halvex/web_view_impl.h"
 
@@ -18,14 +17,8 @@ namespace {
 
 constexpr char kNoContext[] = "no such execution context: frame does not have execution context";
 
-class FrameTrackerTest : public testing::Test {
+class FrameTrackerTest : public FakeClientWebViewTest {
  protected:
-  FrameTrackerTest() {
-    auto client = std::make_unique<FakeDevToolsClient>("page");
-    client_ = client.get();
-    view_ = std::make_unique<WebViewImpl>("page", true, nullptr, &browser_info_, std::move(client), nullptr, "normal");
-  }
-
   FrameTracker* tracker() { return view_->GetFrameTracker(); }
 
   Status Deliver(const std::string& method, const std::string& params_json) {
@@ -38,10 +31,6 @@ class FrameTrackerTest : public testing::Test {
     Status status = tracker()->GetContextIdForFrame(frame_id, &context_id);
     return status.IsOk() ? std::to_string(context_id) : status.message();
   }
-
-  BrowserInfo browser_info_;
-  FakeDevToolsClient* client_ = nullptr;
-  std::unique_ptr<WebViewImpl> view_;
 };
 
 TEST_F(FrameTrackerTest, RecordsOnlyWellFormedDefaultContexts) {
@@ -165,22 +154,10 @@ TEST_F(FrameTrackerTest, ConnectingStartsFromEmptyAndAsksForFlattenedAutoAttach)
   EXPECT_THAT(client_->SentMethods(), testing::ElementsAre("Target.setAutoAttach"));
 }
 
-// Frame targets need the real client: their views talk through child sessions
-// on the page's socket.
-class FrameTargetTest : public testing::Test {
+class FrameTargetTest : public ScriptedSocketWebViewTest {
  protected:
   void SetUp() override {
-    auto client = std::make_unique<DevToolsClientImpl>(FakeSyncWebSocket::CreateFactory(&socket_),
-                                                       "ws://127.0.0.1:9222/devtools/page/page", "page");
-    view_ = std::make_unique<WebViewImpl>("page", true, nullptr, &browser_info_, std::move(client), nullptr, "normal");
-    socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
-      int id = 0;
-      command.GetInteger("id", &id);
-      std::string session_id;
-      command.GetString("sessionId", &session_id);
-      socket->QueueResult(id, ostrel::DictionaryValue(), session_id);
-    });
-    ASSERT_TRUE(view_->ConnectIfNecessary().IsOk());
+    ASSERT_TRUE(ConnectView([](const std::string& method) { return ostrel::DictionaryValue(); }).IsOk());
   }
 
   // Delivers the event as the browser sends it, on `session_id`'s session.
@@ -209,10 +186,6 @@ class FrameTargetTest : public testing::Test {
   }
 
   WebView* TargetOf(const std::string& frame_id) { return view_->GetFrameTracker()->GetTargetForFrame(frame_id); }
-
-  BrowserInfo browser_info_;
-  FakeSyncWebSocket* socket_ = nullptr;
-  std::unique_ptr<WebViewImpl> view_;
 };
 
 TEST_F(FrameTargetTest, MakesOneChildViewPerAttachedFrameTarget) {

@@ -41,12 +41,6 @@ class ReadyStateWebView : public StubWebView {
   std::vector<std::string> frames;
 };
 
-FakeDevToolsResponse Result(const std::string& json) {
-  FakeDevToolsResponse response;
-  response.result = ParseDict(json);
-  return response;
-}
-
 class NavigationTrackerTest : public testing::Test {
  protected:
   void MakeTracker(bool is_eager) {

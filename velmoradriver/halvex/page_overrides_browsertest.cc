@@ -1,84 +1,26 @@
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
-#include "ostrel/base/location.h"
-#include "ostrel/base/logging.h"
-#include "ostrel/base/threading/thread.h"
-#include "ostrel/base/threading/waitable_event.h"
-#include "ostrel/net/base/ip_endpoint.h"
-#include "ostrel/net/base/net_errors.h"
-#include "ostrel/net/server/http_server.h"
-#include "ostrel/net/server/http_server_response_info.h"
-#include "ostrel/net/server/tcp_server_socket.h"
-#include "tests/fakes/test_driver_network.h"
-#include "tests/support/headless_browser.h"
+#include "ostrel/base/time.h"
+#include "tests/support/browser_page.h"
+#include "tests/support/test_page_server.h"
 #include "velmoradriver/halvex/console_logger.h"
 #include "velmoradriver/halvex/device_metrics.h"
 #include "velmoradriver/halvex/devtools_client.h"
 #include "velmoradriver/halvex/devtools_client_impl.h"
-#include "velmoradriver/halvex/devtools_http_client.h"
 #include "velmoradriver/halvex/geolocation_override_manager.h"
 #include "velmoradriver/halvex/javascript_dialog_manager.h"
 #include "velmoradriver/halvex/mobile_emulation_override_manager.h"
 #include "velmoradriver/logging.h"
-#include "velmoradriver/net/net_util.h"
 #include "velmoradriver/net/timeout.h"
 
 namespace {
 
 constexpr ostrel::TimeDelta kEventWait = ostrel::TimeDelta::FromSeconds(10);
-
-// Serves one HTML page on every path of a 127.0.0.1 port: a secure origin,
-// which geolocation needs.
-class PageServer : public ostrel::net::HttpServer::Delegate {
- public:
-  PageServer() : io_thread_("PageServer IO") {
-    CHECK(io_thread_.StartWithOptions({ostrel::MessagePumpType::IO}));
-    RunOnIOThread([this] {
-      auto socket = std::make_unique<ostrel::net::TCPServerSocket>();
-      CHECK_EQ(socket->ListenWithAddressAndPort("127.0.0.1", 0, 5), ostrel::net::OK);
-      ostrel::net::IPEndPoint address;
-      socket->GetLocalAddress(&address);
-      url_ = "http://127.0.0.1:" + std::to_string(address.port()) + "/";
-      server_ = std::make_unique<ostrel::net::HttpServer>(std::move(socket), this);
-    });
-  }
-  ~PageServer() override {
-    RunOnIOThread([this] { server_.reset(); });
-    io_thread_.Stop();
-  }
-
-  const std::string& url() const { return url_; }
-
-  void OnConnect(int connection_id) override {}
-  void OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override {
-    ostrel::net::HttpServerResponseInfo response(200);
-    response.SetBody("<!DOCTYPE html><title>page</title>", "text/html");
-    server_->SendResponse(connection_id, response);
-  }
-  void OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override {}
-  void OnWebSocketMessage(int connection_id, std::string data) override {}
-  void OnClose(int connection_id) override {}
-
- private:
-  void RunOnIOThread(std::function<void()> task) {
-    ostrel::WaitableEvent done;
-    io_thread_.task_runner()->PostTask(FROM_HERE, [&] {
-      task();
-      done.Signal();
-    });
-    done.Wait();
-  }
-
-  ostrel::Thread io_thread_;
-  std::unique_ptr<ostrel::net::HttpServer> server_;
-  std::string url_;
-};
 
 // Counts the page's load events.
 class LoadCounter : public DevToolsEventListener {
@@ -96,18 +38,8 @@ class LoadCounter : public DevToolsEventListener {
 class PageOverridesBrowserTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(browser_.Start());
-    http_client_ = std::make_unique<DevToolsHttpClient>(DevToolsEndpoint(NetAddress("127.0.0.1", browser_.port())),
-                                                        network_.url_loader_factory(), network_.socket_factory(),
-                                                        nullptr, std::set<WebViewType>(), "normal");
-    ASSERT_TRUE(http_client_->Init(ostrel::TimeDelta::FromSeconds(30)).IsOk());
-    WebViewInfoList views;
-    ASSERT_TRUE(http_client_->GetWebViewInfoList(&views).IsOk());
-    for (size_t i = 0; i < views.GetSize() && !page_; ++i) {
-      if (views.Get(i).type == WebViewType::kPage) {
-        page_ = http_client_->CreateClient(views.Get(i).id);
-      }
-    }
+    ASSERT_TRUE(browser_page_.Start());
+    page_ = browser_page_.OpenPageClient();
     ASSERT_TRUE(page_);
     page_->AddListener(&load_counter_);
   }
@@ -150,16 +82,14 @@ class PageOverridesBrowserTest : public testing::Test {
     return page_->HandleEventsUntil(check, Timeout(kEventWait));
   }
 
-  TestDriverNetwork network_;
-  HeadlessBrowser browser_;
-  std::unique_ptr<DevToolsHttpClient> http_client_;
+  BrowserPage browser_page_;
   // Declared before the client, which must not outlive its listeners.
   LoadCounter load_counter_;
   std::unique_ptr<DevToolsClient> page_;
 };
 
 TEST_F(PageOverridesBrowserTest, AnAlertIsSeenAndAccepted) {
-  JavaScriptDialogManager dialogs(page_.get(), http_client_->GetBrowserInfo());
+  JavaScriptDialogManager dialogs(page_.get(), browser_page_.browser_info());
   ASSERT_TRUE(page_->ConnectIfNecessary().IsOk());
   Evaluate("setTimeout(() => alert('hello from the page'), 0); 1");
   ASSERT_TRUE(WaitFor([&] { return dialogs.IsDialogOpen(); }).IsOk());
@@ -209,7 +139,8 @@ TEST_F(PageOverridesBrowserTest, DeviceMetricsShowInTheWindowSize) {
 }
 
 TEST_F(PageOverridesBrowserTest, TheGeolocationOverrideIsReadBackByThePage) {
-  DevToolsClientImpl browser_client(network_.socket_factory(), browser_.browser_websocket_url(), "browser");
+  DevToolsClientImpl browser_client(browser_page_.network().socket_factory(),
+                                    browser_page_.browser().browser_websocket_url(), "browser");
   ASSERT_TRUE(browser_client.ConnectIfNecessary().IsOk());
   ostrel::DictionaryValue grant;
   auto permissions = std::make_unique<ostrel::ListValue>();
@@ -220,8 +151,9 @@ TEST_F(PageOverridesBrowserTest, TheGeolocationOverrideIsReadBackByThePage) {
   GeolocationOverrideManager geolocation(page_.get());
   ASSERT_TRUE(page_->ConnectIfNecessary().IsOk());
   ASSERT_TRUE(geolocation.OverrideGeolocation({48.5, -2.25, 10}).IsOk());
-  PageServer server;
-  ASSERT_TRUE(Navigate(server.url()).IsOk());
+  // 127.0.0.1 is a secure origin, which geolocation needs.
+  TestPageServer server{{{"/", "<!DOCTYPE html><title>page</title>"}}};
+  ASSERT_TRUE(Navigate(server.Url("/")).IsOk());
   EXPECT_EQ("48.5,-2.25", Evaluate(R"(new Promise((ok, fail) =>
       navigator.geolocation.getCurrentPosition(p => ok(p.coords.latitude + ',' + p.coords.longitude),
                                                e => fail(e.message))))")

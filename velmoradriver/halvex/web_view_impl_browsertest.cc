@@ -4,29 +4,16 @@
 #include <unistd.h>
 
 #include <memory>
-#include <set>
 #include <string>
-#include <utility>
 
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
-#include "ostrel/base/location.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/time.h"
-#include "ostrel/net/base/ip_endpoint.h"
-#include "ostrel/net/base/net_errors.h"
-#include "ostrel/net/server/http_server.h"
-#include "ostrel/net/server/http_server_request_info.h"
-#include "ostrel/net/server/http_server_response_info.h"
-#include "ostrel/net/server/tcp_server_socket.h"
-#include "ostrel/net/socket/test/test_io_thread.h"
-#include "tests/fakes/test_driver_network.h"
-#include "tests/support/headless_browser.h"
-#include "velmoradriver/halvex/devtools_client.h"
-#include "velmoradriver/halvex/devtools_http_client.h"
+#include "tests/support/browser_page.h"
+#include "tests/support/test_page_server.h"
 #include "velmoradriver/halvex/frame_tracker.h"
 #include "velmoradriver/halvex/web_view_impl.h"
-#include "velmoradriver/net/net_util.h"
 #include "velmoradriver/net/timeout.h"
 
 namespace {
@@ -47,98 +34,23 @@ int ClosedPort() {
 
 constexpr ostrel::TimeDelta kSlowScriptDelay = ostrel::TimeDelta::FromSeconds(2);
 
-// Serves the test pages on 127.0.0.1. "/slow.js" answers after two seconds,
-// "/hang.js" never; every other path is a page of its own.
-class TestPages : public ostrel::net::HttpServer::Delegate {
- public:
-  TestPages() {
-    io_.RunAndWait([this] {
-      auto socket = std::make_unique<ostrel::net::TCPServerSocket>();
-      ASSERT_EQ(socket->ListenWithAddressAndPort("127.0.0.1", 0, 5), ostrel::net::OK);
-      server_ = std::make_shared<ostrel::net::HttpServer>(std::move(socket), this);
-      ostrel::net::IPEndPoint address;
-      ASSERT_EQ(server_->GetLocalAddress(&address), ostrel::net::OK);
-      port_ = address.port();
-    });
-  }
-  ~TestPages() override {
-    io_.RunAndWait([this] { server_.reset(); });
-  }
+// Answers after kSlowScriptDelay.
+TestPage SlowScript() {
+  TestPage script("document.title = 'loaded';");
+  script.content_type = "text/javascript";
+  script.delay = kSlowScriptDelay;
+  return script;
+}
 
-  std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const {
-    return "http://" + host + ":" + std::to_string(port_) + path;
-  }
-
-  void OnConnect(int connection_id) override {}
-  void OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override {
-    if (info.path == "/hang.js") return;
-    ostrel::net::HttpServerResponseInfo response;
-    if (info.path == "/slow.js") {
-      response.SetBody("document.title = 'loaded';", "text/javascript");
-      std::weak_ptr<ostrel::net::HttpServer> server = server_;
-      io_.task_runner()->PostDelayedTask(
-          FROM_HERE,
-          [server, connection_id, response] {
-            if (auto alive = server.lock()) alive->SendResponse(connection_id, response);
-          },
-          kSlowScriptDelay);
-      return;
-    }
-    response.SetBody(PageFor(info.path.substr(0, info.path.find('?'))), "text/html");
-    server_->SendResponse(connection_id, response);
-  }
-  void OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override {}
-  void OnWebSocketMessage(int connection_id, std::string data) override {}
-  void OnClose(int connection_id) override {}
-
- private:
-  std::string PageFor(const std::string& path) const {
-    if (path == "/slow") return "<html><body>slow<script async src='/slow.js'></script></body></html>";
-    if (path == "/never") return "<html><body>never<script async src='/hang.js'></script></body></html>";
-    if (path == "/alert") return "<html><body><script>alert('during load')</script></body></html>";
-    // Another site, so that the browser runs the frame as a target of its own.
-    if (path == "/outer") return "<html><body><iframe src='" + Url("/inner", "localhost") + "'></iframe></body></html>";
-    return "<html><body>" + path + "</body></html>";
-  }
-
-  ostrel::net::TestIOThread io_;
-  std::shared_ptr<ostrel::net::HttpServer> server_;
-  int port_ = 0;
-};
+TestPage NeverAnsweredScript() {
+  TestPage script("");
+  script.hangs = true;
+  return script;
+}
 
 class WebViewImplBrowserTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(browser_.Start());
-    http_client_ = std::make_unique<DevToolsHttpClient>(DevToolsEndpoint(NetAddress("127.0.0.1", browser_.port())),
-                                                        network_.url_loader_factory(), network_.socket_factory(),
-                                                        nullptr, std::set<WebViewType>(), "normal");
-    ASSERT_TRUE(http_client_->Init(ostrel::TimeDelta::FromSeconds(30)).IsOk());
-  }
-
-  // A connected view of the browser's first page.
-  std::unique_ptr<WebViewImpl> OpenPage(const std::string& page_load_strategy) {
-    WebViewInfoList views;
-    EXPECT_TRUE(http_client_->GetWebViewInfoList(&views).IsOk());
-    for (size_t i = 0; i < views.GetSize(); ++i) {
-      if (views.Get(i).type != WebViewType::kPage) continue;
-      const std::string id = views.Get(i).id;
-      auto view = std::make_unique<WebViewImpl>(id, true, nullptr, http_client_->GetBrowserInfo(),
-                                                http_client_->CreateClient(id), nullptr, page_load_strategy);
-      Status status = view->ConnectIfNecessary();
-      EXPECT_TRUE(status.IsOk()) << status.message();
-      return view;
-    }
-    ADD_FAILURE() << "no page target";
-    return nullptr;
-  }
-
-  // Navigates as the session does: the navigation, then the wait.
-  static Status Navigate(WebView* view, const std::string& url, const Timeout& timeout) {
-    Status status = view->Load(url, &timeout);
-    if (status.IsError()) return status;
-    return view->WaitForPendingNavigations("", timeout, true);
-  }
+  void SetUp() override { ASSERT_TRUE(page_.Start()); }
 
   static std::string UrlOf(WebView* view) {
     std::string url;
@@ -146,10 +58,22 @@ class WebViewImplBrowserTest : public testing::Test {
     return status.IsOk() ? url : status.message();
   }
 
-  TestDriverNetwork network_;
-  HeadlessBrowser browser_;
-  std::unique_ptr<DevToolsHttpClient> http_client_;
-  TestPages pages_;
+  TestPageServer pages_{{
+      {"/slow", "<html><body>slow<script async src='/slow.js'></script></body></html>"},
+      {"/slow.js", SlowScript()},
+      {"/never", "<html><body>never<script async src='/hang.js'></script></body></html>"},
+      {"/hang.js", NeverAnsweredScript()},
+      {"/alert", "<html><body><script>alert('during load')</script></body></html>"},
+      // The frame is on another site, so that the browser runs it as a target of its own.
+      {"/outer",
+       "<html><body><script>const frame = document.createElement('iframe');"
+       " frame.src = 'http://localhost:' + location.port + '/inner';"
+       " document.body.appendChild(frame);</script></body></html>"},
+      {"/inner", "<html><body>/inner</body></html>"},
+      {"/first", "<html><body>/first</body></html>"},
+      {"/second", "<html><body>/second</body></html>"},
+  }};
+  BrowserPage page_;
 };
 
 TEST_F(WebViewImplBrowserTest, EachStrategyWaitsForWhatItPromises) {
@@ -159,11 +83,11 @@ TEST_F(WebViewImplBrowserTest, EachStrategyWaitsForWhatItPromises) {
   } cases[] = {{"normal", true}, {"eager", false}, {"none", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.strategy);
-    std::unique_ptr<WebViewImpl> view = OpenPage(c.strategy);
+    std::unique_ptr<WebViewImpl> view = page_.OpenPage({.page_load_strategy = c.strategy});
     ASSERT_TRUE(view);
     const ostrel::TimeTicks start = ostrel::TimeTicks::Now();
-    Status status =
-        Navigate(view.get(), pages_.Url("/slow?") + c.strategy, Timeout(ostrel::TimeDelta::FromSeconds(30)));
+    Status status = BrowserPage::Navigate(view.get(), pages_.Url("/slow?") + c.strategy,
+                                          Timeout(ostrel::TimeDelta::FromSeconds(30)));
     ASSERT_TRUE(status.IsOk()) << status.message();
     const ostrel::TimeDelta elapsed = ostrel::TimeTicks::Now() - start;
     if (c.waits_for_load) {
@@ -180,26 +104,26 @@ TEST_F(WebViewImplBrowserTest, EachStrategyWaitsForWhatItPromises) {
 }
 
 TEST_F(WebViewImplBrowserTest, ARefusedConnectionFailsTheNavigation) {
-  std::unique_ptr<WebViewImpl> view = OpenPage("normal");
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage();
   ASSERT_TRUE(view);
-  EXPECT_EQ(Navigate(view.get(), "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/",
-                     Timeout(ostrel::TimeDelta::FromSeconds(30)))
+  EXPECT_EQ(BrowserPage::Navigate(view.get(), "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/",
+                                  Timeout(ostrel::TimeDelta::FromSeconds(30)))
                 .message(),
             "unknown error: net::ERR_CONNECTION_REFUSED");
 }
 
 TEST_F(WebViewImplBrowserTest, AnAlertDuringTheLoadEndsTheWait) {
-  std::unique_ptr<WebViewImpl> view = OpenPage("normal");
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage();
   ASSERT_TRUE(view);
-  Status status = Navigate(view.get(), pages_.Url("/alert"), Timeout(ostrel::TimeDelta::FromSeconds(30)));
+  Status status = BrowserPage::Navigate(view.get(), pages_.Url("/alert"), Timeout(ostrel::TimeDelta::FromSeconds(30)));
   EXPECT_EQ(status.code(), kUnexpectedAlertOpen) << status.message();
 }
 
 TEST_F(WebViewImplBrowserTest, ALoadThatNeverEndsIsStoppedAfterThePageLoadTimeout) {
-  std::unique_ptr<WebViewImpl> view = OpenPage("normal");
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage();
   ASSERT_TRUE(view);
   const ostrel::TimeTicks start = ostrel::TimeTicks::Now();
-  Status status = Navigate(view.get(), pages_.Url("/never"), Timeout(ostrel::TimeDelta::FromSeconds(1)));
+  Status status = BrowserPage::Navigate(view.get(), pages_.Url("/never"), Timeout(ostrel::TimeDelta::FromSeconds(1)));
   EXPECT_EQ(status.code(), kTimeout) << status.message();
   EXPECT_LT(ostrel::TimeTicks::Now() - start, ostrel::TimeDelta::FromSeconds(11));
 
@@ -211,9 +135,10 @@ TEST_F(WebViewImplBrowserTest, ALoadThatNeverEndsIsStoppedAfterThePageLoadTimeou
 }
 
 TEST_F(WebViewImplBrowserTest, ACrossSiteFrameIsATargetOfItsOwn) {
-  std::unique_ptr<WebViewImpl> view = OpenPage("normal");
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage();
   ASSERT_TRUE(view);
-  ASSERT_TRUE(Navigate(view.get(), pages_.Url("/outer"), Timeout(ostrel::TimeDelta::FromSeconds(30))).IsOk());
+  ASSERT_TRUE(
+      BrowserPage::Navigate(view.get(), pages_.Url("/outer"), Timeout(ostrel::TimeDelta::FromSeconds(30))).IsOk());
 
   // The browser lists the out-of-process frame as an "iframe" target whose id
   // is the frame's id.
@@ -243,11 +168,11 @@ TEST_F(WebViewImplBrowserTest, ACrossSiteFrameIsATargetOfItsOwn) {
 }
 
 TEST_F(WebViewImplBrowserTest, GoesBackAndForwardThroughHistory) {
-  std::unique_ptr<WebViewImpl> view = OpenPage("normal");
+  std::unique_ptr<WebViewImpl> view = page_.OpenPage();
   ASSERT_TRUE(view);
   const Timeout timeout(ostrel::TimeDelta::FromSeconds(30));
-  ASSERT_TRUE(Navigate(view.get(), pages_.Url("/first"), timeout).IsOk());
-  ASSERT_TRUE(Navigate(view.get(), pages_.Url("/second"), timeout).IsOk());
+  ASSERT_TRUE(BrowserPage::Navigate(view.get(), pages_.Url("/first"), timeout).IsOk());
+  ASSERT_TRUE(BrowserPage::Navigate(view.get(), pages_.Url("/second"), timeout).IsOk());
 
   ASSERT_TRUE(view->TraverseHistory(-1, &timeout).IsOk());
   ASSERT_TRUE(view->WaitForPendingNavigations("", timeout, true).IsOk());

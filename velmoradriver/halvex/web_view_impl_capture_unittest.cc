@@ -30,12 +30,6 @@ class FixedNodeWebView : public WebViewImpl {
   }
 };
 
-FakeDevToolsResponse Result(const std::string& json) {
-  FakeDevToolsResponse response;
-  response.result = ParseDict(json);
-  return response;
-}
-
 class WebViewImplCaptureTest : public testing::Test {
  protected:
   void SetUp() override { MakeView(); }

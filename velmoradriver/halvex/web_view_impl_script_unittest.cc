@@ -1,19 +1,15 @@
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostrel/base/json/json_reader.h"
-#include "ostrel/base/json/json_writer.h"
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/fake_devtools_client.h"
 #include "tests/fakes/fake_sync_websocket.h"
-#include "velmoradriver/halvex/browser_info.h"
-#include "velmoradriver/halvex/devtools_client_impl.h"
 #include "velmoradriver/halvex/frame_tracker.h"
 #include "velmoradriver/halvex/test_json.h"
+#include "velmoradriver/halvex/test_web_view.h"
 #include "velmoradriver/halvex/web_view_holder.h"
 #include "velmoradriver/halvex/web_view_impl.h"
 #include "velmoradriver/halvex/web_view_script.h"
@@ -26,42 +22,13 @@ using ::testing::EndsWith;
 
 constexpr ostrel::TimeDelta kLongTimeout = ostrel::TimeDelta::FromSeconds(10);
 
-FakeDevToolsResponse Result(const std::string& json) {
-  FakeDevToolsResponse response;
-  response.result = ParseDict(json);
-  return response;
-}
-
 // The evaluation of the call-function script answering `answer`.
 FakeDevToolsResponse Answer(const std::string& answer) {
   return Result(R"({"result": {"type": "object", "value": )" + answer + "}}");
 }
 
-std::string ToJson(const ostrel::Value* value) {
-  if (!value) return "<absent>";
-  std::string json;
-  ostrel::JsonWriter::Write(*value, &json);
-  return json;
-}
-
-std::string Outcome(const Status& status, const std::unique_ptr<ostrel::Value>& value) {
-  return status.IsOk() ? ToJson(value.get()) : status.message();
-}
-
-ostrel::ListValue Args(const std::string& json) {
-  std::unique_ptr<ostrel::ListValue> list = ostrel::ListValue::From(ostrel::JsonReader::Read(json));
-  EXPECT_TRUE(list) << json;
-  return list ? std::move(*list) : ostrel::ListValue();
-}
-
-class WebViewImplScriptTest : public testing::Test {
+class WebViewImplScriptTest : public FakeClientWebViewTest {
  protected:
-  WebViewImplScriptTest() {
-    auto client = std::make_unique<FakeDevToolsClient>("page");
-    client_ = client.get();
-    view_ = std::make_unique<WebViewImpl>("page", true, nullptr, &browser_info_, std::move(client), nullptr, "normal");
-  }
-
   std::string SentParam(size_t command, const std::string& key) {
     return ToJson(client_->sent_commands()[command].params->FindKey(key));
   }
@@ -70,10 +37,6 @@ class WebViewImplScriptTest : public testing::Test {
     client_->sent_commands()[command].params->GetString("expression", &expression);
     return expression;
   }
-
-  BrowserInfo browser_info_;
-  FakeDevToolsClient* client_ = nullptr;
-  std::unique_ptr<WebViewImpl> view_;
 };
 
 TEST_F(WebViewImplScriptTest, CallFunctionRunsThroughTheScriptInTheFramesContext) {
@@ -83,7 +46,7 @@ TEST_F(WebViewImplScriptTest, CallFunctionRunsThroughTheScriptInTheFramesContext
                   .IsOk());
   client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 0, "value": [5]})"));
   std::unique_ptr<ostrel::Value> value;
-  EXPECT_EQ(Outcome(view_->CallFunction("F", "function(a) { return a; }", Args("[5]"), &value), value), "[5]");
+  EXPECT_EQ(Outcome(view_->CallFunction("F", "function(a) { return a; }", ParseList("[5]"), &value), value), "[5]");
   EXPECT_EQ(SentParam(0, "contextId"), "7");
   EXPECT_EQ(SentParam(0, "awaitPromise"), "true");
   EXPECT_EQ(SentParam(0, "returnByValue"), "true");
@@ -91,9 +54,9 @@ TEST_F(WebViewImplScriptTest, CallFunctionRunsThroughTheScriptInTheFramesContext
   EXPECT_THAT(SentExpression(0), EndsWith(", [function(a) { return a; }, [5], true])"));
 
   client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 10, "value": "stale element not found"})"));
-  EXPECT_EQ(view_->CallFunction("", "f", Args("[]"), &value).message(),
+  EXPECT_EQ(view_->CallFunction("", "f", ParseList("[]"), &value).message(),
             "stale element reference: stale element not found");
-  EXPECT_EQ(view_->CallFunction("unknown", "f", Args("[]"), &value).message(),
+  EXPECT_EQ(view_->CallFunction("unknown", "f", ParseList("[]"), &value).message(),
             "no such execution context: frame does not have execution context");
   EXPECT_EQ(client_->sent_commands().size(), 2u);
 }
@@ -101,7 +64,7 @@ TEST_F(WebViewImplScriptTest, CallFunctionRunsThroughTheScriptInTheFramesContext
 TEST_F(WebViewImplScriptTest, AUserScriptTravelsWithItsArgumentsToTheExecuteScriptFunction) {
   client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 0, "value": 2})"));
   std::unique_ptr<ostrel::Value> value;
-  ASSERT_TRUE(view_->CallUserSyncScript("", "return arguments[0];", Args("[2]"), kLongTimeout, &value).IsOk());
+  ASSERT_TRUE(view_->CallUserSyncScript("", "return arguments[0];", ParseList("[2]"), kLongTimeout, &value).IsOk());
   EXPECT_EQ(ToJson(value.get()), "2");
   EXPECT_THAT(SentExpression(0),
               EndsWith(std::string(", [") + kExecuteScriptFunction + R"js(, ["return arguments[0];",[2]], true]))js"));
@@ -117,8 +80,8 @@ TEST_F(WebViewImplScriptTest, AnAsyncFunctionIsStartedThenPolledForItsOutcome) {
     client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 0, "value": null})"));
     client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 0, "value": {"status": 0, "value": "done"}})"));
     std::unique_ptr<ostrel::Value> value;
-    Status status = c.is_user_supplied ? view_->CallUserAsyncFunction("", "f", Args("[1]"), kLongTimeout, &value)
-                                       : view_->CallAsyncFunction("", "f", Args("[1]"), kLongTimeout, &value);
+    Status status = c.is_user_supplied ? view_->CallUserAsyncFunction("", "f", ParseList("[1]"), kLongTimeout, &value)
+                                       : view_->CallAsyncFunction("", "f", ParseList("[1]"), kLongTimeout, &value);
     EXPECT_EQ(Outcome(status, value), R"("done")");
     ASSERT_EQ(client_->sent_commands().size(), 2u);
     EXPECT_THAT(SentExpression(0), EndsWith(std::string(", [") + kExecuteAsyncScript +
@@ -131,7 +94,7 @@ TEST_F(WebViewImplScriptTest, AnAsyncFunctionWithoutTimeLeftEndsAtItsFirstPoll) 
   client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 0, "value": null})"));
   client_->AddResponse("Runtime.evaluate", Answer(R"({"status": 0, "value": {"status": 0}})"));
   std::unique_ptr<ostrel::Value> value;
-  EXPECT_EQ(view_->CallUserAsyncFunction("", "f", Args("[]"), ostrel::TimeDelta(), &value).message(), "timeout");
+  EXPECT_EQ(view_->CallUserAsyncFunction("", "f", ParseList("[]"), ostrel::TimeDelta(), &value).message(), "timeout");
   EXPECT_EQ(client_->sent_commands().size(), 2u);
 }
 
@@ -154,7 +117,7 @@ TEST_F(WebViewImplScriptTest, GetFrameByFunctionLooksTheFoundNodeUpAmongFrameOwn
     client_->AddResponse("Runtime.evaluate", Result(c.evaluated));
     if (c.node) client_->AddResponse("DOM.requestNode", Result(c.node));
     std::string frame;
-    Status status = view_->GetFrameByFunction("", "f", Args("[]"), &frame);
+    Status status = view_->GetFrameByFunction("", "f", ParseList("[]"), &frame);
     EXPECT_EQ(status.IsOk() ? frame : status.message(), c.outcome) << c.evaluated;
   }
 }
@@ -175,26 +138,14 @@ TEST_F(WebViewImplScriptTest, GetNodeIdByElementPassesTheReferenceThroughTheIden
 }
 
 // A page with frame target F1 on session S1, over a scripted socket.
-class FrameRoutingTest : public testing::Test {
+class FrameRoutingTest : public ScriptedSocketWebViewTest {
  protected:
   void SetUp() override {
-    auto client = std::make_unique<DevToolsClientImpl>(FakeSyncWebSocket::CreateFactory(&socket_),
-                                                       "ws://127.0.0.1:9222/devtools/page/page", "page");
-    view_ = std::make_unique<WebViewImpl>("page", true, nullptr, &browser_info_, std::move(client), nullptr, "normal");
-    socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
-      int id = 0;
-      std::string method;
-      std::string session_id;
-      command.GetInteger("id", &id);
-      command.GetString("method", &method);
-      command.GetString("sessionId", &session_id);
-      socket->QueueResult(id,
-                          method == "Runtime.evaluate"
-                              ? ParseDict(R"({"result": {"type": "object", "value": {"status": 0, "value": 2}}})")
-                              : ostrel::DictionaryValue(),
-                          session_id);
-    });
-    ASSERT_TRUE(view_->ConnectIfNecessary().IsOk());
+    ASSERT_TRUE(ConnectView([](const std::string& method) {
+                  return method == "Runtime.evaluate"
+                             ? ParseDict(R"({"result": {"type": "object", "value": {"status": 0, "value": 2}}})")
+                             : ostrel::DictionaryValue();
+                }).IsOk());
     socket_->QueueEvent("Target.attachedToTarget",
                         ParseDict(R"({"targetInfo": {"type": "iframe", "targetId": "F1"}, "sessionId": "S1"})"));
     ASSERT_TRUE(view_->HandleReceivedEvents().IsOk());
@@ -217,9 +168,6 @@ class FrameRoutingTest : public testing::Test {
     return sessions;
   }
 
-  BrowserInfo browser_info_;
-  FakeSyncWebSocket* socket_ = nullptr;
-  std::unique_ptr<WebViewImpl> view_;
   WebViewImpl* child_ = nullptr;
   size_t set_up_commands_ = 0;
 };

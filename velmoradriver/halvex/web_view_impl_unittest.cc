@@ -16,12 +16,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-FakeDevToolsResponse Result(const std::string& json) {
-  FakeDevToolsResponse response;
-  response.result = ParseDict(json);
-  return response;
-}
-
 class WebViewImplTest : public testing::Test {
  protected:
   void MakeView(const std::string& page_load_strategy) {

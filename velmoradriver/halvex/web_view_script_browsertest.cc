@@ -1,22 +1,17 @@
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/json/json_reader.h"
-#include "ostrel/base/json/json_writer.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/time.h"
-#include "tests/fakes/test_driver_network.h"
-#include "tests/support/headless_browser.h"
+#include "tests/support/browser_page.h"
 #include "tests/support/test_page_server.h"
-#include "velmoradriver/halvex/devtools_client.h"
-#include "velmoradriver/halvex/devtools_http_client.h"
+#include "velmoradriver/halvex/test_json.h"
 #include "velmoradriver/halvex/web_view_impl.h"
-#include "velmoradriver/net/net_util.h"
 #include "velmoradriver/net/timeout.h"
 
 namespace {
@@ -29,7 +24,7 @@ const ostrel::TimeDelta kLoadTimeout = ostrel::TimeDelta::FromSeconds(30);
 
 // The cross-site frame takes the page's own port on "localhost", another site,
 // so that the browser runs it as a target of its own.
-const std::map<std::string, std::string> kPages = {
+const std::map<std::string, TestPage> kPages = {
     {"/page",
      "<div id='a'>A</div><div id='b'>B</div><div id='host'></div>"
      "<script>document.getElementById('host').attachShadow({mode: 'open'}).innerHTML ="
@@ -43,74 +38,41 @@ const std::map<std::string, std::string> kPages = {
      " document.body.appendChild(frame);</script></body>"},
 };
 
-std::string ToJson(const ostrel::Value& value) {
-  std::string json;
-  ostrel::JsonWriter::Write(value, &json);
-  return json;
-}
-
-ostrel::ListValue Args(const std::string& json) {
-  std::unique_ptr<ostrel::ListValue> list = ostrel::ListValue::From(ostrel::JsonReader::Read(json));
-  EXPECT_TRUE(list) << json;
-  return list ? std::move(*list) : ostrel::ListValue();
-}
-
 class WebViewScriptBrowserTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(browser_.Start());
-    http_client_ = std::make_unique<DevToolsHttpClient>(DevToolsEndpoint(NetAddress("127.0.0.1", browser_.port())),
-                                                        network_.url_loader_factory(), network_.socket_factory(),
-                                                        nullptr, std::set<WebViewType>(), "normal");
-    ASSERT_TRUE(http_client_->Init(ostrel::TimeDelta::FromSeconds(30)).IsOk());
-  }
+  void SetUp() override { ASSERT_TRUE(page_.Start()); }
 
   // A connected view of the browser's first page, at `path`.
   std::unique_ptr<WebViewImpl> OpenPage(const std::string& path, bool w3c = true) {
-    WebViewInfoList views;
-    EXPECT_TRUE(http_client_->GetWebViewInfoList(&views).IsOk());
-    for (size_t i = 0; i < views.GetSize(); ++i) {
-      if (views.Get(i).type != WebViewType::kPage) continue;
-      const std::string id = views.Get(i).id;
-      auto view = std::make_unique<WebViewImpl>(id, w3c, nullptr, http_client_->GetBrowserInfo(),
-                                                http_client_->CreateClient(id), nullptr, "normal");
-      Status status = view->ConnectIfNecessary();
-      EXPECT_TRUE(status.IsOk()) << status.message();
-      status = Navigate(view.get(), path);
-      EXPECT_TRUE(status.IsOk()) << status.message();
-      return view;
-    }
-    ADD_FAILURE() << "no page target";
-    return nullptr;
+    std::unique_ptr<WebViewImpl> view = page_.OpenPage({.w3c = w3c});
+    if (!view) return nullptr;
+    Status status = Navigate(view.get(), path);
+    EXPECT_TRUE(status.IsOk()) << status.message();
+    return view;
   }
 
   Status Navigate(WebView* view, const std::string& path) {
-    const Timeout timeout(kLoadTimeout);
-    Status status = view->Load(pages_.Url(path), &timeout);
-    return status.IsOk() ? view->WaitForPendingNavigations("", timeout, true) : status;
+    return BrowserPage::Navigate(view, pages_.Url(path), Timeout(kLoadTimeout));
   }
 
   // What the function gave as JSON, or its error message.
   static std::string Call(WebView* view, const std::string& function, const std::string& args = "[]",
                           const std::string& frame = "") {
     std::unique_ptr<ostrel::Value> value;
-    Status status = view->CallFunction(frame, function, Args(args), &value);
-    return status.IsOk() ? ToJson(*value) : status.message();
+    return Outcome(view->CallFunction(frame, function, ParseList(args), &value), value);
   }
 
   // The frame id of the page's only iframe.
   static std::string FrameOfIframe(WebView* view) {
     std::string frame;
-    Status status =
-        view->GetFrameByFunction("", "function() { return document.querySelector('iframe'); }", Args("[]"), &frame);
+    Status status = view->GetFrameByFunction("", "function() { return document.querySelector('iframe'); }",
+                                             ParseList("[]"), &frame);
     EXPECT_TRUE(status.IsOk()) << status.message();
     return frame;
   }
 
-  TestDriverNetwork network_;
-  HeadlessBrowser browser_;
-  std::unique_ptr<DevToolsHttpClient> http_client_;
   TestPageServer pages_{kPages};
+  BrowserPage page_;
 };
 
 TEST_F(WebViewScriptBrowserTest, FunctionsReturnPlainValuesAsTheyAre) {
@@ -235,12 +197,12 @@ TEST_F(WebViewScriptBrowserTest, UserScriptsRunAsAsyncFunctionBodies) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<ostrel::Value> value;
-    Status status = view->CallUserSyncScript("", c.script, Args("[1]"), kLoadTimeout, &value);
+    Status status = view->CallUserSyncScript("", c.script, ParseList("[1]"), kLoadTimeout, &value);
     if (std::string(c.outcome) == "<syntax error>") {
       EXPECT_EQ(status.code(), kJavaScriptError) << status.message();
     } else {
       ASSERT_TRUE(status.IsOk()) << c.script << ": " << status.message();
-      EXPECT_EQ(ToJson(*value), c.outcome);
+      EXPECT_EQ(ToJson(value.get()), c.outcome);
     }
   }
 }
@@ -252,28 +214,28 @@ TEST_F(WebViewScriptBrowserTest, AsyncScriptsAnswerThroughTheirCallbackOrTimeOut
   Status status = view->CallUserAsyncFunction(
       "",
       "function(x) { const done = arguments[arguments.length - 1]; setTimeout(() => done([x, document.body]), 150); }",
-      Args("[3]"), ostrel::TimeDelta::FromSeconds(10), &value);
+      ParseList("[3]"), ostrel::TimeDelta::FromSeconds(10), &value);
   ASSERT_TRUE(status.IsOk()) << status.message();
-  EXPECT_THAT(ToJson(*value), MatchesRegex(R"(\[3,\{"element-6066-11e4-a52e-4f735466cecf":"[-0-9a-f]+"\}\])"));
+  EXPECT_THAT(ToJson(value.get()), MatchesRegex(R"(\[3,\{"element-6066-11e4-a52e-4f735466cecf":"[-0-9a-f]+"\}\])"));
 
   // The first script never answers; its late callback must not answer the second.
   const ostrel::TimeTicks start = ostrel::TimeTicks::Now();
   const ostrel::TimeDelta timeout = ostrel::TimeDelta::FromMilliseconds(300);
-  EXPECT_EQ(view->CallUserAsyncFunction("", "function() { window.late = arguments[arguments.length - 1]; }", Args("[]"),
-                                        timeout, &value)
+  EXPECT_EQ(view->CallUserAsyncFunction("", "function() { window.late = arguments[arguments.length - 1]; }",
+                                        ParseList("[]"), timeout, &value)
                 .code(),
             kTimeout);
   EXPECT_GE(ostrel::TimeTicks::Now() - start, timeout);
   status = view->CallUserAsyncFunction(
       "", "function() { const done = arguments[0]; window.late('stale'); setTimeout(() => done('fresh'), 50); }",
-      Args("[]"), ostrel::TimeDelta::FromSeconds(10), &value);
+      ParseList("[]"), ostrel::TimeDelta::FromSeconds(10), &value);
   ASSERT_TRUE(status.IsOk()) << status.message();
-  EXPECT_EQ(ToJson(*value), R"("fresh")");
+  EXPECT_EQ(ToJson(value.get()), R"("fresh")");
 
   // The driver's own functions may fail with a code of their own.
   status = view->CallAsyncFunction(
       "", "function() { const e = new Error('atom failed'); e.code = 7; arguments[arguments.length - 1](e); }",
-      Args("[]"), ostrel::TimeDelta::FromSeconds(10), &value);
+      ParseList("[]"), ostrel::TimeDelta::FromSeconds(10), &value);
   EXPECT_EQ(status.code(), kNoSuchElement);
   EXPECT_THAT(status.message(), HasSubstr("atom failed\nJavaScript stack:\n"));
 }
@@ -287,9 +249,10 @@ TEST_F(WebViewScriptBrowserTest, ScriptsRunInASameSiteChildFrame) {
   EXPECT_EQ(Call(view.get(), "function() { return document.getElementById('c').textContent; }", "[]", frame),
             R"("child")");
   std::string not_a_frame;
-  EXPECT_EQ(view->GetFrameByFunction("", "function() { return document.body; }", Args("[]"), &not_a_frame).message(),
-            "no such frame: element is not a frame");
-  EXPECT_EQ(view->GetFrameByFunction("", "function() { return null; }", Args("[]"), &not_a_frame).message(),
+  EXPECT_EQ(
+      view->GetFrameByFunction("", "function() { return document.body; }", ParseList("[]"), &not_a_frame).message(),
+      "no such frame: element is not a frame");
+  EXPECT_EQ(view->GetFrameByFunction("", "function() { return null; }", ParseList("[]"), &not_a_frame).message(),
             "no such frame");
 }
 
@@ -310,7 +273,7 @@ TEST_F(WebViewScriptBrowserTest, ScriptsRunInACrossSiteFrameTarget) {
       R"("localhost c")");
   std::unique_ptr<ostrel::Value> value;
   ASSERT_TRUE(view->EvaluateScript(frame, "document.getElementById('c').textContent", false, &value).IsOk());
-  EXPECT_EQ(ToJson(*value), R"("child")");
+  EXPECT_EQ(ToJson(value.get()), R"("child")");
   // A reference made in the frame works there.
   const std::string c = Call(view.get(), "function() { return document.getElementById('c'); }", "[]", frame);
   EXPECT_EQ(Call(view.get(), "function(e) { return e.textContent; }", "[" + c + "]", frame), R"("child")");

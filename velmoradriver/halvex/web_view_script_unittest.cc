@@ -7,7 +7,6 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/json/json_reader.h"
-#include "ostrel/base/json/json_writer.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "tests/fakes/fake_devtools_client.h"
@@ -22,28 +21,10 @@ using ::testing::HasSubstr;
 
 constexpr ostrel::TimeDelta kNoLimit = ostrel::TimeDelta::Max();
 
-FakeDevToolsResponse Result(const std::string& json) {
-  FakeDevToolsResponse response;
-  response.result = ParseDict(json);
-  return response;
-}
-
 FakeDevToolsResponse Failure(const Status& status) {
   FakeDevToolsResponse response;
   response.status = status;
   return response;
-}
-
-std::string ToJson(const ostrel::Value* value) {
-  if (!value) return "<absent>";
-  std::string json;
-  ostrel::JsonWriter::Write(*value, &json);
-  return json;
-}
-
-// What a call gave: its value as JSON, or its error message.
-std::string Outcome(const Status& status, const std::unique_ptr<ostrel::Value>& value) {
-  return status.IsOk() ? ToJson(value.get()) : status.message();
 }
 
 TEST(ParseCallFunctionResultTest, TurnsTheScriptsAnswerIntoAStatusAndValue) {

@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "ostrel/base/json/json_string_scan.h"
+#include "ostrel/base/strings/utf8.h"
 
 namespace ostrel {
 
 namespace {
 
-using json_internal::AppendUtf8;
-using json_internal::DecodeUtf8;
 using json_internal::FindSpecialJsonByte;
-using json_internal::kReplacementCharacter;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -232,17 +230,16 @@ class Parser {
         run = pos_;
         continue;
       }
-      uint32_t code_point;
-      int length = DecodeUtf8(p, end_, &code_point);
-      if (length > 0) {
-        pos_ = p + length;
+      const Utf8Sequence sequence = DecodeUtf8(p, end_);
+      if (sequence.valid) {
+        pos_ = p + sequence.length;
         continue;
       }
       if (!ReplacesInvalidCharacters()) return Fail(JsonReader::JSON_UNSUPPORTED_ENCODING, p);
       scratch_.append(run, p);
       decoded = true;
-      AppendUtf8(kReplacementCharacter, &scratch_);
-      pos_ = p - length;
+      AppendUtf8(kUnicodeReplacementCharacter, &scratch_);
+      pos_ = p + sequence.length;
       run = pos_;
     }
   }
@@ -308,7 +305,7 @@ class Parser {
     }
     if (IsHighSurrogate(code_point) || IsLowSurrogate(code_point)) {
       if (!ReplacesInvalidCharacters()) return Fail(JsonReader::JSON_INVALID_ESCAPE, backslash);
-      code_point = kReplacementCharacter;
+      code_point = kUnicodeReplacementCharacter;
     }
     AppendUtf8(code_point, &scratch_);
     return true;

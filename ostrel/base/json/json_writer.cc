@@ -7,15 +7,13 @@
 
 #include "ostrel/base/json/json_reader.h"
 #include "ostrel/base/json/json_string_scan.h"
+#include "ostrel/base/strings/utf8.h"
 
 namespace ostrel {
 
 namespace {
 
-using json_internal::AppendUtf8;
-using json_internal::DecodeUtf8;
 using json_internal::FindSpecialJsonByte;
-using json_internal::kReplacementCharacter;
 
 constexpr std::string_view kIndent = "   ";
 
@@ -65,18 +63,15 @@ void AppendQuotedString(std::string_view text, std::string* out) {
       AppendEscapedAsciiByte(c, out);
       pos = p + 1;
     } else {
-      uint32_t code_point;
-      int length = DecodeUtf8(p, end, &code_point);
-      if (length < 0) {
-        AppendUtf8(kReplacementCharacter, out);
-        pos = p - length;
-      } else if (code_point == 0x2028 || code_point == 0x2029) {
-        out->append(code_point == 0x2028 ? "\\u2028" : "\\u2029");
-        pos = p + length;
+      const Utf8Sequence sequence = DecodeUtf8(p, end);
+      if (!sequence.valid) {
+        AppendUtf8(kUnicodeReplacementCharacter, out);
+      } else if (sequence.code_point == 0x2028 || sequence.code_point == 0x2029) {
+        out->append(sequence.code_point == 0x2028 ? "\\u2028" : "\\u2029");
       } else {
-        out->append(p, static_cast<size_t>(length));
-        pos = p + length;
+        out->append(p, static_cast<size_t>(sequence.length));
       }
+      pos = p + sequence.length;
     }
     run = pos;
   }
