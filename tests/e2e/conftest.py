@@ -3,6 +3,7 @@
 import http.client
 import json
 import os
+import select
 import socket
 import subprocess
 import time
@@ -24,21 +25,33 @@ class Driver:
     """A running driver on a free loopback port."""
 
     def __init__(self, binary, *args):
-        self.port = _free_port()
-        self.process = subprocess.Popen(
-            [binary, f"--port={self.port}", *args],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # A free port can be taken by another test between the probe and the
+        # driver's listen; the driver then exits, and the next port is tried.
+        for _ in range(5):
+            self.port = _free_port()
+            self.process = subprocess.Popen(
+                [binary, f"--port={self.port}", *args],
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            if self._wait_until_listening():
+                return
+            self.stop()
+        raise RuntimeError("the driver did not start listening")
+
+    def _wait_until_listening(self):
+        """Reads the start-up output until the driver says it listens, or ends."""
+        output = b""
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return
-            except OSError:
-                if self.process.poll() is not None:
-                    break
-                time.sleep(0.05)
-        self.stop()
-        raise RuntimeError("the driver did not start listening")
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.1)
+            if not ready:
+                continue
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                return False
+            output += chunk
+            if b"was started successfully" in output:
+                return True
+        return False
 
     @property
     def url(self):

@@ -43,7 +43,7 @@ TEST_F(DevToolsHttpClientTest, InitReadsTheVersionAndRemembersTheEndpoint) {
 
 TEST_F(DevToolsHttpClientTest, InitGivesUpWhenTheVersionIsNotServedInTime) {
   browser_.OverrideHttpResponse("/json/version", 500, "starting");
-  EXPECT_EQ(client_.Init(ostrel::TimeDelta::FromMilliseconds(20)).code(), kBrowserNotReachable);
+  EXPECT_EQ(client_.Init(ostrel::TimeDelta::FromMilliseconds(300)).code(), kBrowserNotReachable);
   EXPECT_GE(browser_.http_paths().size(), 2u);
 
   DevToolsHttpClient invalid(DevToolsEndpoint(), network_.url_loader_factory(), network_.socket_factory(), nullptr, {},

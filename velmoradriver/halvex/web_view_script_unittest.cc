@@ -258,7 +258,8 @@ TEST_F(WaitForAsyncResultTest, TimesOutAtTheFirstPollAfterTheDeadlineWithoutSlee
   EXPECT_TRUE(sleeps_.empty());
 
   polls_ = 0;
-  const ostrel::TimeDelta duration = ostrel::TimeDelta::FromMilliseconds(30);
+  // Below the 100 ms cap on one sleep, so that one sleep covers it.
+  const ostrel::TimeDelta duration = ostrel::TimeDelta::FromMilliseconds(80);
   const Timeout timeout(duration);
   EXPECT_EQ(Wait(timeout,
                  [this](ostrel::TimeDelta sleep) {
