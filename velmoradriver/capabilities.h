@@ -130,8 +130,9 @@ struct Capabilities {
   std::string minidump_path;
   bool network_connection_enabled = false;
   PerfLoggingPrefs perf_logging_prefs;
-  // The DevTools event names to log; a none value when not asked for.
-  ostrel::Value devtools_events_to_log;
+  // The DevTools event names to log; never null, a none value when not asked
+  // for. Held on the heap because only a ListValue may hold a list.
+  std::unique_ptr<ostrel::Value> devtools_events_to_log = std::make_unique<ostrel::Value>();
   std::unique_ptr<ostrel::DictionaryValue> prefs;
   Switches switches;
   std::set<WebViewType> window_types;
