@@ -49,12 +49,6 @@ Status ExecuteInitSession(const InitSessionParams&, Session* session, const ostr
   session->quit = true;
   return NotBuilt("ExecuteInitSession");
 }
-NOT_BUILT(ExecuteQuit, bool, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetSessionCapabilities, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetWindow, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteCloseWindow, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetWindows, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSwitchToWindow, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSetTimeouts, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetTimeouts, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSetScriptTimeout, SESSION_COMMAND_PARAMS)
@@ -64,10 +58,6 @@ NOT_BUILT(ExecuteGetGeolocation, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetNetworkConnection, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetNetworkConditions, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSetNetworkConnection, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetWindowPosition, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetWindowPosition, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetWindowSize, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetWindowSize, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetLogTypes, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetLog, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteUploadFile, SESSION_COMMAND_PARAMS)
