@@ -401,9 +401,11 @@ bool GetOptionalList(const ostrel::DictionaryValue& dict, std::string_view path,
 
 bool GetOptionalSafeInt(const ostrel::DictionaryValue& dict, std::string_view path, int64_t* out_value,
                         bool* has_value) {
-  return GetOptionalValue(dict, path, out_value, has_value, [](const ostrel::Value& value, int64_t* out) {
-    return ReadIntegralNumber(value, -kMaxSafeInteger, kMaxSafeInteger, out);
-  });
+  return GetOptionalValue(dict, path, out_value, has_value, GetSafeInt);
+}
+
+bool GetSafeInt(const ostrel::Value& value, int64_t* out_value) {
+  return ReadIntegralNumber(value, -kMaxSafeInteger, kMaxSafeInteger, out_value);
 }
 
 bool SetSafeInt(ostrel::DictionaryValue* dict, std::string_view path, int64_t value) {

@@ -83,6 +83,9 @@ bool GetOptionalList(const ostrel::DictionaryValue& dict, std::string_view path,
 bool GetOptionalSafeInt(const ostrel::DictionaryValue& dict, std::string_view path, int64_t* out_value,
                         bool* has_value = nullptr);
 
+// The reading of GetOptionalSafeInt for a value at hand.
+bool GetSafeInt(const ostrel::Value& value, int64_t* out_value);
+
 // The largest integer that a page script reads exactly: 2^53 - 1.
 inline constexpr int64_t kMaxSafeInteger = (int64_t{1} << 53) - 1;
 

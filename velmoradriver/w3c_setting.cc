@@ -3,26 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "velmoradriver/vendor_prefix.h"
+#include "velmoradriver/capabilities.h"
 
 namespace {
 
-// The vendor options of one capabilities dictionary: the first of the
-// accepted keys that holds a dictionary.
-const ostrel::DictionaryValue* FindVendorOptions(const ostrel::DictionaryValue& capabilities) {
-  const std::string keys[] = {std::string(kVendorPrefix) + ":halvexOptions", "velmoraOptions", "halvexOptions"};
-  for (const std::string& key : keys) {
-    const ostrel::DictionaryValue* options = nullptr;
-    if (capabilities.GetDictionaryWithoutPathExpansion(key, &options)) return options;
-  }
-  return nullptr;
-}
-
 std::optional<bool> FindW3CFlag(const ostrel::DictionaryValue* capabilities) {
   if (!capabilities) return std::nullopt;
-  const ostrel::DictionaryValue* options = FindVendorOptions(*capabilities);
+  const ostrel::DictionaryValue* options = nullptr;
   bool w3c = false;
-  if (!options || !options->GetBooleanWithoutPathExpansion("w3c", &w3c)) return std::nullopt;
+  if (!GetVendorOptions(*capabilities, &options) || !options->GetBooleanWithoutPathExpansion("w3c", &w3c)) {
+    return std::nullopt;
+  }
   return w3c;
 }
 
