@@ -15,24 +15,20 @@
 
 namespace {
 
-using Parser = ValueParser<Capabilities>;
-
-Status InvalidArgument(const std::string& message) { return Status(kInvalidArgument, message); }
-
 std::string VendorOptionsKey() { return std::string(kVendorPrefix) + ":halvexOptions"; }
 
 Status ParsePageLoadStrategy(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_string()) return InvalidArgument("'pageLoadStrategy' must be a string");
+  if (!value.is_string()) return InvalidCapability("'pageLoadStrategy' must be a string");
   const std::string& strategy = value.GetString();
   if (strategy != "none" && strategy != "eager" && strategy != "normal") {
-    return InvalidArgument("invalid 'pageLoadStrategy'");
+    return InvalidCapability("invalid 'pageLoadStrategy'");
   }
   capabilities->page_load_strategy = strategy;
   return Status(kOk);
 }
 
 Status ParseUnhandledPromptBehavior(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_string()) return InvalidArgument("'unhandledPromptBehavior' must be a string");
+  if (!value.is_string()) return InvalidCapability("'unhandledPromptBehavior' must be a string");
   const std::string& behavior = value.GetString();
   static const char* const kBehaviors[] = {"dismiss", "accept", "dismiss and notify", "accept and notify", "ignore"};
   for (const char* known : kBehaviors) {
@@ -41,21 +37,21 @@ Status ParseUnhandledPromptBehavior(const ostrel::Value& value, Capabilities* ca
       return Status(kOk);
     }
   }
-  return InvalidArgument("invalid 'unhandledPromptBehavior'");
+  return InvalidCapability("invalid 'unhandledPromptBehavior'");
 }
 
 Status ParseTimeouts(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("'timeouts' must be a JSON object");
+  if (!value.is_dict()) return InvalidCapability("'timeouts' must be a JSON object");
   for (const auto& [key, timeout] : value.GetDict()) {
     // The value is judged before the key.
     ostrel::TimeDelta duration;
     if (timeout.is_none()) {
-      if (key != "script") return InvalidArgument("timeout can not be null");
+      if (key != "script") return InvalidCapability("timeout can not be null");
       duration = ostrel::TimeDelta::Max();
     } else {
       int64_t milliseconds = 0;
       if (!GetSafeInt(timeout, &milliseconds) || milliseconds < 0) {
-        return InvalidArgument("value must be a non-negative integer");
+        return InvalidCapability("value must be a non-negative integer");
       }
       duration = ostrel::TimeDelta::FromMilliseconds(milliseconds);
     }
@@ -66,7 +62,7 @@ Status ParseTimeouts(const ostrel::Value& value, Capabilities* capabilities) {
     } else if (key == "implicit") {
       capabilities->implicit_wait_timeout = duration;
     } else {
-      return InvalidArgument("unrecognized 'timeouts' option: " + key);
+      return InvalidCapability("unrecognized 'timeouts' option: " + key);
     }
   }
   return Status(kOk);
@@ -83,15 +79,15 @@ Status ParseManualProxy(const ostrel::DictionaryValue& proxy, Switches* switches
   for (const auto& [key, scheme] : kProxies) {
     const ostrel::Value* address = proxy.FindKey(key);
     if (!address || address->is_none()) continue;
-    if (!address->is_string()) return InvalidArgument(ostrel::StringPrintf("'%s' must be a string", key));
+    if (!address->is_string()) return InvalidCapability(ostrel::StringPrintf("'%s' must be a string", key));
     std::string server = address->GetString();
     if (std::string_view(key) == "socksProxy") {
       const ostrel::Value* version = proxy.FindKey("socksVersion");
       if (!version || !version->is_int()) {
-        return InvalidArgument("Specifying 'socksProxy' requires an integer for 'socksVersion'");
+        return InvalidCapability("Specifying 'socksProxy' requires an integer for 'socksVersion'");
       }
       if (version->GetInt() < 0 || version->GetInt() > 255) {
-        return InvalidArgument("'socksVersion' must be between 0 and 255");
+        return InvalidCapability("'socksVersion' must be between 0 and 255");
       }
       server = ostrel::StringPrintf("socks%d://%s", version->GetInt(), server.c_str());
     }
@@ -105,12 +101,12 @@ Status ParseManualProxy(const ostrel::DictionaryValue& proxy, Switches* switches
   } else if (no_proxy && no_proxy->is_list()) {
     std::vector<std::string> hosts;
     for (const ostrel::Value& host : no_proxy->GetList()) {
-      if (!host.is_string()) return InvalidArgument("'noProxy' must be a list of strings");
+      if (!host.is_string()) return InvalidCapability("'noProxy' must be a list of strings");
       hosts.push_back(host.GetString());
     }
     bypass_list = ostrel::JoinString(hosts, ",");
   } else if (no_proxy && !no_proxy->is_none()) {
-    return InvalidArgument("'noProxy' must be a list or a string");
+    return InvalidCapability("'noProxy' must be a list or a string");
   }
 
   if (!servers.empty()) switches->SetSwitch("proxy-server", ostrel::JoinString(servers, ";"));
@@ -120,10 +116,11 @@ Status ParseManualProxy(const ostrel::DictionaryValue& proxy, Switches* switches
 
 // The legacy dialect compares the proxy type in any letter case.
 Status ParseProxy(bool w3c, const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("must be a dictionary");
   const ostrel::DictionaryValue& proxy = value.GetDict();
   std::string type;
-  if (!proxy.GetStringWithoutPathExpansion("proxyType", &type)) return InvalidArgument("'proxyType' must be a string");
+  if (!proxy.GetStringWithoutPathExpansion("proxyType", &type))
+    return InvalidCapability("'proxyType' must be a string");
   if (!w3c) type = ostrel::ToLowerASCII(type);
   Switches& switches = capabilities->switches;
   if (type == "direct") {
@@ -133,7 +130,7 @@ Status ParseProxy(bool w3c, const ostrel::Value& value, Capabilities* capabiliti
   } else if (type == "pac") {
     std::string url;
     if (!proxy.GetStringWithoutPathExpansion("proxyAutoconfigUrl", &url)) {
-      return InvalidArgument("'proxyAutoconfigUrl' must be a string");
+      return InvalidCapability("'proxyAutoconfigUrl' must be a string");
     }
     switches.SetSwitch("proxy-pac-url", url);
   } else if (type == "autodetect") {
@@ -141,17 +138,17 @@ Status ParseProxy(bool w3c, const ostrel::Value& value, Capabilities* capabiliti
   } else if (type == "manual") {
     return ParseManualProxy(proxy, &switches);
   } else {
-    return InvalidArgument("unrecognized proxy type: " + type);
+    return InvalidCapability("unrecognized proxy type: " + type);
   }
   return Status(kOk);
 }
 
 Status ParseLoggingPrefs(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("must be a dictionary");
   for (const auto& [type, level_name] : value.GetDict()) {
     LogLevel level;
     if (!level_name.is_string() || !LogLevelFromName(level_name.GetString(), &level)) {
-      return InvalidArgument("invalid log level for '" + type + "' log");
+      return InvalidCapability("invalid log level for '" + type + "' log");
     }
     capabilities->logging_prefs[type] = level;
   }
@@ -159,7 +156,7 @@ Status ParseLoggingPrefs(const ostrel::Value& value, Capabilities* capabilities)
 }
 
 Status ParseSeOptions(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("must be a dictionary");
   const ParserTable<Capabilities> table = {{"loggingPrefs", ParseLoggingPrefs}};
   return ParseEntries<Capabilities>(
       value.GetDict(), table, /*skip_nulls=*/false, "cannot parse ", [](const std::string&) { return Status(kOk); },
@@ -241,9 +238,7 @@ void Switches::SetUnparsedSwitch(std::string_view text) {
   if (equals != std::string_view::npos) value = std::string(text.substr(equals + 1));
   const size_t start = text.starts_with("--") ? 2 : 0;
   const size_t end = equals == std::string_view::npos ? text.size() : equals;
-  // An "=" among the two dashes ("-=x") leaves the name empty.
-  const std::string name = end > start ? std::string(text.substr(start, end - start)) : std::string();
-  SetSwitch(name, value);
+  SetSwitch(std::string(text.substr(start, end - start)), value);
 }
 
 void Switches::RemoveSwitch(const std::string& name) { switches_.erase(name); }
@@ -290,7 +285,7 @@ Status Capabilities::Parse(const ostrel::DictionaryValue& desired_caps, bool w3c
       [w3c](const std::string& key) {
         // Keys with a ":" are extension capabilities of other parties.
         if (!w3c || key.find(':') != std::string::npos) return Status(kOk);
-        return InvalidArgument("unrecognized capability: " + key);
+        return InvalidCapability("unrecognized capability: " + key);
       },
       this);
   if (status.IsError()) return status;
@@ -298,16 +293,16 @@ Status Capabilities::Parse(const ostrel::DictionaryValue& desired_caps, bool w3c
   const ostrel::DictionaryValue* vendor_options = nullptr;
   if (!GetVendorOptions(desired_caps, &vendor_options)) return Status(kOk);
   if (!IsLogEnabled(*this, "performance") && vendor_options->HasKey("perfLoggingPrefs")) {
-    return InvalidArgument("perfLoggingPrefs specified, but performance logging was not enabled");
+    return InvalidCapability("perfLoggingPrefs specified, but performance logging was not enabled");
   }
   if (!IsLogEnabled(*this, "devtools") && vendor_options->HasKey("devToolsEventsToLog")) {
-    return InvalidArgument("devToolsEventsToLog specified, but devtools events logging was not enabled");
+    return InvalidCapability("devToolsEventsToLog specified, but devtools events logging was not enabled");
   }
   return Status(kOk);
 }
 
 bool GetVendorOptions(const ostrel::DictionaryValue& capabilities, const ostrel::DictionaryValue** vendor_options) {
-  const std::string keys[] = {std::string(kVendorPrefix) + ":halvexOptions", "velmoraOptions", "halvexOptions"};
+  const std::string keys[] = {VendorOptionsKey(), "velmoraOptions", "halvexOptions"};
   for (const std::string& key : keys) {
     if (capabilities.GetDictionary(key, vendor_options)) return true;
   }

@@ -562,6 +562,16 @@ TEST(CapabilitiesParseTest, MobileEmulationByDeviceNameOrMetrics) {
   EXPECT_TRUE(device.device_metrics->mobile);
   EXPECT_NE(std::string::npos, device.switches.GetSwitchValue("user-agent").find("iPhone"));
 
+  // A preset without a user agent leaves the browser's own; an earlier
+  // "user-agent" from "args" stays.
+  Capabilities no_agent;
+  ASSERT_EQ("", ParseMessage(WithOptions(R"({"args":["--user-agent=mine"],
+      "mobileEmulation":{"deviceName":"Laptop with touch"}})"),
+                             true, &no_agent));
+  ASSERT_TRUE(no_agent.device_metrics);
+  EXPECT_EQ(950, no_agent.device_metrics->width);
+  EXPECT_EQ("mine", no_agent.switches.GetSwitchValue("user-agent"));
+
   Capabilities metrics;
   ASSERT_EQ("", ParseMessage(WithOptions(R"({"mobileEmulation":{"deviceMetrics":{"width":360,"height":640,
       "pixelRatio":3,"touch":false,"mobile":false},"userAgent":"agent x","other":1}})"),

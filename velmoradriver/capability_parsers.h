@@ -15,6 +15,11 @@
 // The value parsers that the capability and vendor-option tables bind to their
 // keys. Every failure has code 61; a failing parser leaves its target as it was.
 
+inline constexpr int kMaxPortNumber = 65535;
+
+// A refusal of a capability value: code 61 with `message`.
+Status InvalidCapability(const std::string& message);
+
 // Reads one value into `record`.
 template <typename Record>
 using ValueParser = std::function<Status(const ostrel::Value& value, Record* record)>;

@@ -17,9 +17,6 @@ namespace {
 using Parser = ValueParser<Capabilities>;
 
 constexpr char kBrowserShortName[] = "velmora";
-constexpr int kMaxPortNumber = 65535;
-
-Status InvalidArgument(const std::string& message) { return Status(kInvalidArgument, message); }
 
 Parser IgnoreDeprecatedOption(const std::string& option) {
   return [option](const ostrel::Value&, Capabilities*) {
@@ -33,7 +30,7 @@ Status ParseLogPath(const ostrel::Value& value, Capabilities* capabilities) {
 }
 
 Status ParsePerfLoggingPrefs(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("must be a dictionary");
   const ParserTable<PerfLoggingPrefs> table = {
       {"bufferUsageReportingInterval", Into(&PerfLoggingPrefs::buffer_usage_reporting_interval, ParsePositiveInteger)},
       {"enableNetwork", Into(&PerfLoggingPrefs::enable_network, ParseInspectorDomainStatus)},
@@ -42,23 +39,23 @@ Status ParsePerfLoggingPrefs(const ostrel::Value& value, Capabilities* capabilit
   };
   return ParseEntries<PerfLoggingPrefs>(
       value.GetDict(), table, /*skip_nulls=*/false, "cannot parse ",
-      [](const std::string& key) { return InvalidArgument("unrecognized performance logging option: " + key); },
+      [](const std::string& key) { return InvalidCapability("unrecognized performance logging option: " + key); },
       &capabilities->perf_logging_prefs);
 }
 
 Status ParseDevToolsEventsLoggingPrefs(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_list()) return InvalidArgument("must be a list");
-  if (value.GetList().empty()) return InvalidArgument("list must contain values");
+  if (!value.is_list()) return InvalidCapability("must be a list");
+  if (value.GetList().empty()) return InvalidCapability("list must contain values");
   // The names are the logger's to judge.
   capabilities->devtools_events_to_log = value.Clone();
   return Status(kOk);
 }
 
 Status ParseWindowTypes(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_list()) return InvalidArgument("must be a list");
+  if (!value.is_list()) return InvalidCapability("must be a list");
   std::set<WebViewType> window_types;
   for (const ostrel::Value& item : value.GetList()) {
-    if (!item.is_string()) return InvalidArgument("each window type must be a string");
+    if (!item.is_string()) return InvalidCapability("each window type must be a string");
     WebViewType type;
     Status status = ParseWebViewType(item.GetString(), &type);
     if (status.IsError()) return status;
@@ -69,20 +66,20 @@ Status ParseWindowTypes(const ostrel::Value& value, Capabilities* capabilities) 
 }
 
 Status ParseSwitches(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_list()) return InvalidArgument("must be a list");
+  if (!value.is_list()) return InvalidCapability("must be a list");
   for (const ostrel::Value& item : value.GetList()) {
-    if (!item.is_string()) return InvalidArgument("each argument must be a string");
+    if (!item.is_string()) return InvalidCapability("each argument must be a string");
     const std::string_view argument = ostrel::TrimWhitespaceASCII(item.GetString(), ostrel::TRIM_ALL);
-    if (argument.empty() || argument == "--") return InvalidArgument("argument is empty");
+    if (argument.empty() || argument == "--") return InvalidCapability("argument is empty");
     capabilities->switches.SetUnparsedSwitch(argument);
   }
   return Status(kOk);
 }
 
 Status ParseExcludeSwitches(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_list()) return InvalidArgument("must be a list");
+  if (!value.is_list()) return InvalidCapability("must be a list");
   for (const ostrel::Value& item : value.GetList()) {
-    if (!item.is_string()) return InvalidArgument("each switch to be removed must be a string");
+    if (!item.is_string()) return InvalidCapability("each switch to be removed must be a string");
     std::string_view name = item.GetString();
     if (name.starts_with("--")) name.remove_prefix(2);
     capabilities->exclude_switches.emplace(name);
@@ -93,14 +90,14 @@ Status ParseExcludeSwitches(const ostrel::Value& value, Capabilities* capabiliti
 // Reads "host:port", or "[ipv6]:port" with the brackets kept in the host. The
 // port is read as its leading digits, as a command line would be.
 Status ParseNetAddress(const ostrel::Value& value, Capabilities* capabilities) {
-  const Status malformed = InvalidArgument("must be 'host:port'");
+  const Status malformed = InvalidCapability("must be 'host:port'");
   if (!value.is_string()) return malformed;
   const std::string_view text = value.GetString();
   std::string host;
   std::string_view port_text;
   if (text.starts_with('[')) {
     const size_t bracket = text.find(']');
-    if (bracket == std::string_view::npos) return InvalidArgument("ipv6 address must be terminated with ']'");
+    if (bracket == std::string_view::npos) return InvalidCapability("ipv6 address must be terminated with ']'");
     host = std::string(text.substr(0, bracket + 1));
     // Only blanks may stand between the bracket and the port's ":".
     const std::string_view rest = text.substr(bracket + 1);
@@ -120,30 +117,30 @@ Status ParseNetAddress(const ostrel::Value& value, Capabilities* capabilities) {
   int port = 0;
   // The leading digits count even when the text goes on; too many saturate.
   ostrel::StringToInt(port_text, &port);
-  if (port <= 0) return InvalidArgument("port must be > 0");
+  if (port <= 0) return InvalidCapability("port must be > 0");
   // A larger port would leave the address invalid, and the session would
   // launch a browser of its own instead of attaching.
   if (port > kMaxPortNumber) {
-    return InvalidArgument("port must be less than or equal to " + ostrel::NumberToString(kMaxPortNumber));
+    return InvalidCapability("port must be less than or equal to " + ostrel::NumberToString(kMaxPortNumber));
   }
   capabilities->debugger_address = NetAddress(host, port);
   return Status(kOk);
 }
 
 Status ParseExtensions(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_list()) return InvalidArgument("must be a list");
+  if (!value.is_list()) return InvalidCapability("must be a list");
   for (const ostrel::Value& item : value.GetList()) {
-    if (!item.is_string()) return InvalidArgument("each extension must be a base64 encoded string");
+    if (!item.is_string()) return InvalidCapability("each extension must be a base64 encoded string");
     capabilities->extensions.push_back(item.GetString());
   }
   return Status(kOk);
 }
 
 Status ParseDeviceName(const ostrel::DictionaryValue& mobile_emulation, Capabilities* capabilities) {
-  if (mobile_emulation.size() != 1) return InvalidArgument("'deviceName' must be used alone");
+  if (mobile_emulation.size() != 1) return InvalidCapability("'deviceName' must be used alone");
   std::string device_name;
   if (!mobile_emulation.GetStringWithoutPathExpansion("deviceName", &device_name)) {
-    return InvalidArgument("'deviceName' must be a string");
+    return InvalidCapability("'deviceName' must be a string");
   }
   MobileDevice device;
   Status status = FindMobileDevice(device_name, &device);
@@ -154,7 +151,7 @@ Status ParseDeviceName(const ostrel::DictionaryValue& mobile_emulation, Capabili
 }
 
 Status ParseDeviceMetrics(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("'deviceMetrics' must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("'deviceMetrics' must be a dictionary");
   const ostrel::DictionaryValue& metrics = value.GetDict();
   int width = 0;
   int height = 0;
@@ -165,20 +162,20 @@ Status ParseDeviceMetrics(const ostrel::Value& value, Capabilities* capabilities
   const auto read_integer = [&metrics](const char* key, int* out) {
     const ostrel::Value* item = metrics.FindKey(key);
     if (!item) return Status(kOk);
-    if (!item->is_int()) return InvalidArgument(std::string("'") + key + "' must be an integer");
+    if (!item->is_int()) return InvalidCapability(std::string("'") + key + "' must be an integer");
     *out = item->GetInt();
     return Status(kOk);
   };
   const auto read_boolean = [&metrics](const char* key, bool* out) {
     const ostrel::Value* item = metrics.FindKey(key);
-    if (item && !item->GetAsBoolean(out)) return InvalidArgument(std::string("'") + key + "' must be a boolean");
+    if (item && !item->GetAsBoolean(out)) return InvalidCapability(std::string("'") + key + "' must be a boolean");
     return Status(kOk);
   };
   Status status = read_integer("width", &width);
   if (status.IsOk()) status = read_integer("height", &height);
   if (status.IsOk()) {
     const ostrel::Value* item = metrics.FindKey("pixelRatio");
-    if (item && !item->GetAsDouble(&pixel_ratio)) status = InvalidArgument("'pixelRatio' must be a double");
+    if (item && !item->GetAsDouble(&pixel_ratio)) status = InvalidCapability("'pixelRatio' must be a double");
   }
   if (status.IsOk()) status = read_boolean("touch", &touch);
   if (status.IsOk()) status = read_boolean("mobile", &mobile);
@@ -188,7 +185,7 @@ Status ParseDeviceMetrics(const ostrel::Value& value, Capabilities* capabilities
 }
 
 Status ParseMobileEmulation(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("'mobileEmulation' must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("'mobileEmulation' must be a dictionary");
   const ostrel::DictionaryValue& mobile_emulation = value.GetDict();
   if (mobile_emulation.HasKey("deviceName")) return ParseDeviceName(mobile_emulation, capabilities);
   if (const ostrel::Value* metrics = mobile_emulation.FindKey("deviceMetrics")) {
@@ -196,7 +193,7 @@ Status ParseMobileEmulation(const ostrel::Value& value, Capabilities* capabiliti
     if (status.IsError()) return status;
   }
   if (const ostrel::Value* user_agent = mobile_emulation.FindKey("userAgent")) {
-    if (!user_agent->is_string()) return InvalidArgument("'userAgent' must be a string");
+    if (!user_agent->is_string()) return InvalidCapability("'userAgent' must be a string");
     capabilities->switches.SetSwitch("user-agent", user_agent->GetString());
   }
   return Status(kOk);
@@ -254,7 +251,7 @@ ParserTable<Capabilities> MakeOptionTable(BrowserKind kind) {
 }  // namespace
 
 Status ParseVendorOptions(const ostrel::Value& value, Capabilities* capabilities) {
-  if (!value.is_dict()) return InvalidArgument("must be a dictionary");
+  if (!value.is_dict()) return InvalidCapability("must be a dictionary");
   const ostrel::DictionaryValue& options = value.GetDict();
   BrowserKind kind = BrowserKind::kDesktop;
   if (options.HasKey("androidPackage")) {
@@ -265,7 +262,7 @@ Status ParseVendorOptions(const ostrel::Value& value, Capabilities* capabilities
   return ParseEntries<Capabilities>(
       options, MakeOptionTable(kind), /*skip_nulls=*/false, "cannot parse ",
       [](const std::string& key) {
-        return InvalidArgument(std::string("unrecognized ") + kBrowserShortName + " option: " + key);
+        return InvalidCapability(std::string("unrecognized ") + kBrowserShortName + " option: " + key);
       },
       capabilities);
 }
