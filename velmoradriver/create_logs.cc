@@ -36,10 +36,7 @@ Status CreateLogs(const Capabilities& capabilities, const Session* session,
     } else if (type == "devtools") {
       // Made whatever the level: the events to log are named separately.
       auto log = std::make_unique<SessionLog>(type, LogLevel::kAll);
-      const ostrel::Value no_events;
-      new_listeners.push_back(std::make_unique<DevToolsEventsLogger>(
-          log.get(),
-          capabilities.devtools_events_logging_prefs ? *capabilities.devtools_events_logging_prefs : no_events));
+      new_listeners.push_back(std::make_unique<DevToolsEventsLogger>(log.get(), capabilities.devtools_events_to_log));
       new_logs.push_back(std::move(log));
     } else if (type == "browser") {
       browser_log_level = level;

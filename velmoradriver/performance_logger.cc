@@ -55,12 +55,12 @@ Status PerformanceLogger::OnConnected(DevToolsClient* client) {
 
 Status PerformanceLogger::EnableEventDomains(DevToolsClient* client) {
   std::vector<std::string> methods;
-  if (IsEnabled(prefs_.network)) {
+  if (IsEnabled(prefs_.enable_network)) {
     methods.push_back("Network.enable");
   }
   // A service worker has no page domain.
   const WebView* owner = client->GetOwner();
-  if (IsEnabled(prefs_.page) && !(owner && owner->IsServiceWorker())) {
+  if (IsEnabled(prefs_.enable_page) && !(owner && owner->IsServiceWorker())) {
     methods.push_back("Page.enable");
   }
   for (const std::string& method : methods) {

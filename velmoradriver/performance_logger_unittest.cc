@@ -134,8 +134,8 @@ TEST_F(PerformanceLoggerTest, PreferencesDecideTheDomainsEnabled) {
   };
   for (const Case& c : cases) {
     PerfLoggingPrefs prefs;
-    prefs.network = c.network;
-    prefs.page = c.page;
+    prefs.enable_network = c.network;
+    prefs.enable_page = c.page;
     PerformanceLogger logger(log_.get(), &session_, prefs, false);
     FakeDevToolsClient client("page");
     client.SetOwner(c.service_worker ? &worker : nullptr);
