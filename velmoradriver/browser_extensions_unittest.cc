@@ -1,7 +1,5 @@
 #include "velmoradriver/browser_extensions.h"
 
-#include <zip.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +15,7 @@
 #include "ostrel/crypto/digest.h"
 #include "ostrel/crypto/rsa_private_key.h"
 #include "ostrel/crypto/sha2.h"
+#include "tests/support/test_zip_archive.h"
 
 namespace {
 
@@ -28,28 +27,10 @@ constexpr char kId[] = "[a-p]{32}";
 
 class BrowserExtensionsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(work_.CreateUnique());
-    ASSERT_TRUE(extensions_.CreateUnique());
-  }
+  void SetUp() override { ASSERT_TRUE(extensions_.CreateUnique()); }
 
-  // The base64 text of a ZIP archive made with minizip, independently of the
-  // code under test.
-  std::string Archive(const std::map<std::string, std::string>& files) {
-    const FilePath path = work_.GetPath().Append("made.zip");
-    zipFile zip = zipOpen(path.value().c_str(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const auto& [name, contents] : files) {
-      zip_fileinfo info = {};
-      EXPECT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0), ZIP_OK);
-      EXPECT_EQ(zipWriteInFileInZip(zip, contents.data(), static_cast<unsigned>(contents.size())), ZIP_OK);
-      EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
-    std::string bytes;
-    EXPECT_TRUE(ostrel::ReadFileToString(path, &bytes));
-    EXPECT_TRUE(ostrel::DeleteFile(path));
-    return ostrel::Base64Encode(bytes);
+  static std::string Archive(const std::map<std::string, std::string>& files) {
+    return ostrel::Base64Encode(MakeZipArchive(files));
   }
 
   std::unique_ptr<ostrel::DictionaryValue> ReadManifest(const FilePath& dir) {
@@ -64,7 +45,6 @@ class BrowserExtensionsTest : public testing::Test {
     return std::string(key.begin(), key.end());
   }
 
-  ostrel::OwnedTempDir work_;
   ostrel::OwnedTempDir extensions_;
 };
 
