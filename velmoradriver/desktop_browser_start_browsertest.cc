@@ -13,6 +13,7 @@
 #include "ostrel/base/strings/string_split.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "tests/fakes/test_driver_network.h"
+#include "tests/support/browser_leftovers.h"
 #include "tests/support/scoped_driver_option.h"
 #include "tests/support/velmora_launcher.h"
 #include "velmoradriver/browser_wide_client.h"
@@ -95,7 +96,7 @@ TEST(DesktopBrowserStartTest, TheBuiltCommandLineStartsABrowserThatAnswers) {
   http_client.reset();
   EXPECT_TRUE(process.Terminate(0, true));
   setup.reset();
-  EXPECT_FALSE(ostrel::PathExists(profile));
+  EXPECT_TRUE(BrowserAndProfileAreGone(profile));
 }
 
 }  // namespace
