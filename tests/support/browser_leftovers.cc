@@ -38,7 +38,7 @@ std::vector<std::string> ProcessesWithArgument(const std::string& argument) {
 
 }  // namespace
 
-testing::AssertionResult BrowserAndProfileAreGone(const ostrel::FilePath& user_data_dir) {
+std::vector<std::string> WaitForProfileProcessesToEnd(const ostrel::FilePath& user_data_dir) {
   const std::string argument = "--user-data-dir=" + user_data_dir.value();
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + kHelperExitWait;
   std::vector<std::string> running = ProcessesWithArgument(argument);
@@ -46,9 +46,14 @@ testing::AssertionResult BrowserAndProfileAreGone(const ostrel::FilePath& user_d
     ostrel::PlatformThread::Sleep(kPollInterval);
     running = ProcessesWithArgument(argument);
   }
+  return running;
+}
+
+testing::AssertionResult BrowserAndProfileAreGone(const ostrel::FilePath& user_data_dir) {
+  const std::vector<std::string> running = WaitForProfileProcessesToEnd(user_data_dir);
   if (!running.empty()) {
     testing::AssertionResult failure = testing::AssertionFailure();
-    failure << "still running with " << argument << ":";
+    failure << "still running with the profile " << user_data_dir.value() << ":";
     for (const std::string& pid : running) failure << " " << pid;
     return failure;
   }

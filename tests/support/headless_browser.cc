@@ -12,6 +12,7 @@
 #include "ostrel/base/strings/string_split.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/time.h"
+#include "tests/support/browser_leftovers.h"
 #include "tests/support/test_browser_binary.h"
 
 namespace {
@@ -27,8 +28,10 @@ constexpr size_t kOutputTailSize = 2000;
 HeadlessBrowser::HeadlessBrowser() = default;
 
 HeadlessBrowser::~HeadlessBrowser() {
-  // The browser ends its own helper processes when it is asked to quit.
+  // The browser ends its own helper processes when it is asked to quit; the
+  // profile goes only after them, or a late helper writes it anew.
   if (process_.IsValid()) process_.Terminate(0, true, kTerminationWait);
+  if (!profile_.GetPath().empty()) WaitForProfileProcessesToEnd(profile_.GetPath());
 }
 
 testing::AssertionResult HeadlessBrowser::Start() {
