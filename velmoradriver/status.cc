@@ -93,13 +93,10 @@ const char* StatusCodeToString(StatusCode code) {
   }
 }
 
-Status::Status(StatusCode code)
-    : code_(code), msg_(StatusCodeToString(code)), stack_(CaptureStackIfError(code)) {}
+Status::Status(StatusCode code) : code_(code), msg_(StatusCodeToString(code)), stack_(CaptureStackIfError(code)) {}
 
 Status::Status(StatusCode code, const std::string& details)
-    : code_(code),
-      msg_(std::string(StatusCodeToString(code)) + ": " + details),
-      stack_(CaptureStackIfError(code)) {}
+    : code_(code), msg_(std::string(StatusCodeToString(code)) + ": " + details), stack_(CaptureStackIfError(code)) {}
 
 Status::Status(StatusCode code, const Status& cause)
     : code_(code),
