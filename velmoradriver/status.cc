@@ -13,7 +13,7 @@ class Status::CapturedStack {
   }
 
  private:
-  const ostrel::debug::StackTrace trace_;
+  const ostrel::debug::StackTrace trace_{ostrel::debug::StackTrace::FramePointers()};
   mutable std::once_flag symbolized_;
   mutable std::string text_;
 };
