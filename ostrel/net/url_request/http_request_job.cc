@@ -15,6 +15,7 @@
 #include "ostrel/base/threading/io_context.h"
 #include "ostrel/net/base/net_errors.h"
 #include "ostrel/net/socket/asio_errors.h"
+#include "ostrel/net/url_request/tls_client_config.h"
 #include "ostrel/net/url_request/url_request.h"
 #include "ostrel/net/url_request/url_request_context.h"
 
@@ -90,12 +91,7 @@ class HttpRequestJob::StreamTransaction : public Transaction,
       : url_(request.url()), message_(MakeRequestMessage(request)), resolver_(*CurrentIoContext()) {
     job = owner;
     if constexpr (kTls) {
-      tls_ = std::make_unique<ssl::context>(ssl::context::tls_client);
-      tls_->set_default_verify_paths();
-      const std::string& extra_roots = request.context()->extra_root_certificates();
-      error_code ignored;
-      if (!extra_roots.empty()) tls_->add_certificate_authority(boost::asio::buffer(extra_roots), ignored);
-      stream_ = std::make_unique<Stream>(*CurrentIoContext(), *tls_);
+      stream_ = std::make_unique<Stream>(*CurrentIoContext(), request.context()->tls_client_config().context());
     } else {
       stream_ = std::make_unique<Stream>(*CurrentIoContext());
     }
@@ -104,8 +100,7 @@ class HttpRequestJob::StreamTransaction : public Transaction,
   }
 
   void Start() override {
-    resolver_.async_resolve(url_.HostNoBrackets(), std::to_string(url_.EffectivePort()),
-                            tcp::resolver::numeric_service,
+    resolver_.async_resolve(url_.HostNoBrackets(), std::to_string(url_.EffectivePort()), tcp::resolver::numeric_service,
                             [weak = Weak()](const error_code& error, const tcp::resolver::results_type& results) {
                               if (auto self = Lock(weak)) self->OnResolved(error, results);
                             });
@@ -137,10 +132,10 @@ class HttpRequestJob::StreamTransaction : public Transaction,
   void OnResolved(const error_code& error, const tcp::resolver::results_type& results) {
     if (error) return Fail(ERR_NAME_NOT_RESOLVED);
     load_state = LOAD_STATE_CONNECTING;
-    beast::get_lowest_layer(*stream_).async_connect(
-        results, [weak = Weak()](const error_code& error, const tcp::endpoint&) {
-          if (auto self = Lock(weak)) self->OnConnected(error);
-        });
+    beast::get_lowest_layer(*stream_).async_connect(results,
+                                                    [weak = Weak()](const error_code& error, const tcp::endpoint&) {
+                                                      if (auto self = Lock(weak)) self->OnConnected(error);
+                                                    });
   }
 
   void OnConnected(const error_code& error) {
@@ -220,7 +215,6 @@ class HttpRequestJob::StreamTransaction : public Transaction,
   const Url url_;
   http::request<http::string_body> message_;
   tcp::resolver resolver_;
-  std::unique_ptr<ssl::context> tls_;
   std::unique_ptr<Stream> stream_;
   beast::flat_buffer buffer_;
   http::response_parser<http::buffer_body> parser_;

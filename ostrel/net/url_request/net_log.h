@@ -15,7 +15,9 @@ class NetLog {
     std::string text;
   };
 
-  void AddEntry(std::string_view type, std::string_view text) { entries_.push_back({std::string(type), std::string(text)}); }
+  void AddEntry(std::string_view type, std::string_view text) {
+    entries_.push_back({std::string(type), std::string(text)});
+  }
   const std::vector<Entry>& entries() const { return entries_; }
 
  private:

@@ -12,6 +12,7 @@
 
 namespace ostrel::net::url_request {
 
+class TlsClientConfig;
 class URLRequest;
 
 // The set-up that URLRequests run in, made by URLRequestContextBuilder, used
@@ -29,8 +30,8 @@ class URLRequestContext {
   const std::string& user_agent() const { return user_agent_; }
   // "host" or "host:port"; empty when none is set.
   const std::string& ipfs_gateway_host() const { return ipfs_gateway_host_; }
-  // PEM certificates trusted besides the system's roots.
-  const std::string& extra_root_certificates() const { return extra_root_certificates_; }
+  // What HTTPS trusts.
+  TlsClientConfig& tls_client_config() const { return *tls_client_config_; }
 
   // The job of the handler registered for the request's scheme, or null.
   std::unique_ptr<NetRequestJob> CreateJob(URLRequest* request) const;
@@ -41,7 +42,7 @@ class URLRequestContext {
 
   std::string user_agent_;
   std::string ipfs_gateway_host_;
-  std::string extra_root_certificates_;
+  std::unique_ptr<TlsClientConfig> tls_client_config_;
   std::map<std::string, std::unique_ptr<ProtocolHandler>, std::less<>> protocol_handlers_;
 };
 

@@ -1,6 +1,7 @@
 #include "ostrel/net/url_request/url_request_context_builder.h"
 
 #include "ostrel/net/url_request/http_request_job.h"
+#include "ostrel/net/url_request/tls_client_config.h"
 
 namespace ostrel::net::url_request {
 
@@ -15,7 +16,7 @@ void URLRequestContextBuilder::SetProtocolHandler(std::string scheme, std::uniqu
 std::unique_ptr<URLRequestContext> URLRequestContextBuilder::Build() {
   std::unique_ptr<URLRequestContext> context(new URLRequestContext());
   context->user_agent_ = user_agent_;
-  context->extra_root_certificates_ = extra_root_certificates_;
+  context->tls_client_config_ = std::make_unique<TlsClientConfig>(extra_root_certificates_);
   auto& handlers = context->protocol_handlers_;
   handlers.emplace("http", std::make_unique<HttpProtocolHandler>());
   handlers.emplace("https", std::make_unique<HttpProtocolHandler>());

@@ -78,7 +78,8 @@ TEST_F(URLRequestTest, RefusesAnUntrustedCertificate) {
 
 TEST_F(URLRequestTest, FollowsRedirectsAndReportsThem) {
   Server server(Server::Kind::kHttp, [](const Server::Request& request) {
-    if (request.target == "/from") return std::string("HTTP/1.1 307 Moved\r\nLocation: /to\r\nContent-Length: 0\r\n\r\n");
+    if (request.target == "/from")
+      return std::string("HTTP/1.1 307 Moved\r\nLocation: /to\r\nContent-Length: 0\r\n\r\n");
     // No length: the body ends with the connection.
     return std::string("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nlanded");
   });

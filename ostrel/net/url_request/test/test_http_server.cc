@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -44,11 +45,18 @@ SelfSignedCertificate MakeSelfSignedCertificate() {
   CHECK(key);
   X509* cert = X509_new();
   X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  // Certificates of several servers may be trusted at once: a subject of
+  // its own for each keeps the trust store's lookups apart.
+  uint32_t serial = 0;
+  CHECK(RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof(serial)) == 1);
+  serial &= 0x7fffffff;
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
+  std::string common_name = "Velmora test server " + std::to_string(serial);
   X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
   X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name.c_str()), -1,
+                             -1, 0);
   X509_set_issuer_name(cert, name);
   X509_set_pubkey(cert, key);
   X509V3_CTX ctx;
@@ -59,7 +67,8 @@ SelfSignedCertificate MakeSelfSignedCertificate() {
   X509_EXTENSION_free(san);
   CHECK(X509_sign(cert, key, EVP_sha256()) > 0);
   SelfSignedCertificate result;
-  result.certificate_pem = ToPem([](BIO* bio, void* x) { return PEM_write_bio_X509(bio, static_cast<X509*>(x)); }, cert);
+  result.certificate_pem =
+      ToPem([](BIO* bio, void* x) { return PEM_write_bio_X509(bio, static_cast<X509*>(x)); }, cert);
   result.key_pem = ToPem(
       [](BIO* bio, void* k) {
         return PEM_write_bio_PrivateKey(bio, static_cast<EVP_PKEY*>(k), nullptr, nullptr, 0, nullptr, nullptr);
@@ -101,6 +110,7 @@ struct TestHttpServer::Impl {
 
   void Serve(tcp::socket socket) {
     boost::system::error_code error;
+    socket.set_option(tcp::no_delay(true), error);
     if (tls) {
       ssl::stream<tcp::socket> stream(std::move(socket), *tls);
       stream.handshake(ssl::stream_base::server, error);
