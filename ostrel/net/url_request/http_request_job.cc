@@ -101,8 +101,8 @@ class HttpRequestJob::StreamTransaction : public Transaction,
 
   void Start() override {
     resolver_.async_resolve(url_.HostNoBrackets(), std::to_string(url_.EffectivePort()), tcp::resolver::numeric_service,
-                            [weak = Weak()](const error_code& error, const tcp::resolver::results_type& results) {
-                              if (auto self = Lock(weak)) self->OnResolved(error, results);
+                            [self = Self()](const error_code& error, const tcp::resolver::results_type& results) {
+                              if (auto* live = Live(self)) live->OnResolved(error, results);
                             });
   }
 
@@ -122,19 +122,20 @@ class HttpRequestJob::StreamTransaction : public Transaction,
   }
 
  private:
-  std::weak_ptr<StreamTransaction> Weak() { return this->weak_from_this(); }
-  // The transaction, while it lives and its job has not let go of it.
-  static std::shared_ptr<StreamTransaction> Lock(const std::weak_ptr<StreamTransaction>& weak) {
-    auto self = weak.lock();
-    return self && self->job ? self : nullptr;
+  // Asio operations use the stream until they complete, even after a
+  // cancel, so each one keeps the transaction alive; only its step waits for
+  // the job to still want it.
+  std::shared_ptr<StreamTransaction> Self() { return this->shared_from_this(); }
+  static StreamTransaction* Live(const std::shared_ptr<StreamTransaction>& self) {
+    return self->job ? self.get() : nullptr;
   }
 
   void OnResolved(const error_code& error, const tcp::resolver::results_type& results) {
     if (error) return Fail(ERR_NAME_NOT_RESOLVED);
     load_state = LOAD_STATE_CONNECTING;
     beast::get_lowest_layer(*stream_).async_connect(results,
-                                                    [weak = Weak()](const error_code& error, const tcp::endpoint&) {
-                                                      if (auto self = Lock(weak)) self->OnConnected(error);
+                                                    [self = Self()](const error_code& error, const tcp::endpoint&) {
+                                                      if (auto* live = Live(self)) live->OnConnected(error);
                                                     });
   }
 
@@ -147,11 +148,11 @@ class HttpRequestJob::StreamTransaction : public Transaction,
       if (!url_.HostIsIPAddress()) SSL_set_tlsext_host_name(stream_->native_handle(), host.c_str());
       stream_->set_verify_mode(ssl::verify_peer);
       stream_->set_verify_callback(ssl::host_name_verification(host));
-      stream_->async_handshake(ssl::stream_base::client, [weak = Weak()](const error_code& error) {
-        auto self = Lock(weak);
-        if (!self) return;
-        if (error) return self->Fail(MapHandshakeError(error, self->stream_->native_handle()));
-        self->Send();
+      stream_->async_handshake(ssl::stream_base::client, [self = Self()](const error_code& error) {
+        auto* live = Live(self);
+        if (!live) return;
+        if (error) return live->Fail(MapHandshakeError(error, live->stream_->native_handle()));
+        live->Send();
       });
     } else {
       Send();
@@ -160,16 +161,16 @@ class HttpRequestJob::StreamTransaction : public Transaction,
 
   void Send() {
     load_state = LOAD_STATE_SENDING_REQUEST;
-    http::async_write(*stream_, message_, [weak = Weak()](const error_code& error, size_t) {
-      if (auto self = Lock(weak)) self->OnSent(error);
+    http::async_write(*stream_, message_, [self = Self()](const error_code& error, size_t) {
+      if (auto* live = Live(self)) live->OnSent(error);
     });
   }
 
   void OnSent(const error_code& error) {
     if (error) return Fail(MapAsioError(error));
     load_state = LOAD_STATE_WAITING_FOR_RESPONSE;
-    http::async_read_header(*stream_, buffer_, parser_, [weak = Weak()](const error_code& error, size_t) {
-      if (auto self = Lock(weak)) self->OnHeaders(error);
+    http::async_read_header(*stream_, buffer_, parser_, [self = Self()](const error_code& error, size_t) {
+      if (auto* live = Live(self)) live->OnHeaders(error);
     });
   }
 
@@ -187,8 +188,8 @@ class HttpRequestJob::StreamTransaction : public Transaction,
   void ReadSome() {
     parser_.get().body().data = read_buffer_->data();
     parser_.get().body().size = read_size_;
-    http::async_read_some(*stream_, buffer_, parser_, [weak = Weak()](const error_code& error, size_t) {
-      if (auto self = Lock(weak)) self->OnRead(error);
+    http::async_read_some(*stream_, buffer_, parser_, [self = Self()](const error_code& error, size_t) {
+      if (auto* live = Live(self)) live->OnRead(error);
     });
   }
 
