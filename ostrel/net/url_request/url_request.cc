@@ -40,19 +40,19 @@ void URLRequest::Start() {
 void URLRequest::StartJob() {
   response_info_ = HttpResponseInfo();
   if (!url().is_valid()) {
-    NotifyStartError(ERR_INVALID_URL);
+    FailStart(ERR_INVALID_URL);
     return;
   }
   job_ = context_->CreateJob(this);
   if (!job_) {
-    NotifyStartError(ERR_UNKNOWN_URL_SCHEME);
+    FailStart(ERR_UNKNOWN_URL_SCHEME);
     return;
   }
   if (request_headers_callback_) job_->SetRequestHeadersCallback(request_headers_callback_);
   job_->Start();
 }
 
-void URLRequest::NotifyStartError(int net_error) {
+void URLRequest::FailStart(int net_error) {
   job_.reset();
   delegate_->OnResponseStarted(this, net_error);
 }

@@ -76,7 +76,7 @@ class URLRequest {
  private:
   friend class NetRequestJob;
   void StartJob();
-  void NotifyStartError(int net_error);
+  void FailStart(int net_error);
   // From the job.
   void OnHeadersComplete();
   void OnStartError(int net_error);
