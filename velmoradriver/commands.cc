@@ -54,8 +54,8 @@ void LogResponse(const Session& session, const std::string& command_name, const 
 }
 
 void AddSessionInfo(const Browser& browser, Status* status) {
-  const BrowserInfo* info = browser.GetBrowserInfo();
-  status->AddDetails("Session info: " + info->browser_name + "=" + info->browser_version);
+  const BrowserInfo& info = browser.GetBrowserInfo();
+  status->AddDetails("Session info: " + info.browser_name + "=" + info.browser_version);
 }
 
 // Turns the failure of a command into what the client should see: a crashed

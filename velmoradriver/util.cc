@@ -350,8 +350,8 @@ Status NotifyCommandListenersBeforeCommand(Session* session, const std::string& 
       result = Status(kUnknownError, message, listener_status);
     }
     if (session->browser) {
-      const BrowserInfo* browser_info = session->browser->GetBrowserInfo();
-      result.AddDetails("Session info: " + browser_info->browser_name + "=" + browser_info->browser_version);
+      const BrowserInfo& browser_info = session->browser->GetBrowserInfo();
+      result.AddDetails("Session info: " + browser_info.browser_name + "=" + browser_info.browser_version);
     }
     return result;
   }

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -18,10 +19,9 @@
 #include "ostrel/base/files/file_util.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/strings/utf_string_conversions.h"
-#include "tests/fakes/stub_browser.h"
+#include "tests/fakes/fake_browser.h"
 #include "tests/fakes/stub_web_view.h"
 #include "velmoradriver/command_listener.h"
-#include "velmoradriver/halvex/browser_info.h"
 #include "velmoradriver/session.h"
 
 namespace {
@@ -320,25 +320,6 @@ class ScriptedListener : public CommandListener {
   std::vector<std::string>* const calls_;
 };
 
-class QuitCountingBrowser : public StubBrowser {
- public:
-  QuitCountingBrowser(Status quit_status, int* quits) : quit_status_(std::move(quit_status)), quits_(quits) {
-    browser_info_.browser_name = "halvex";
-    browser_info_.browser_version = "94.0.1.2";
-  }
-
-  const BrowserInfo* GetBrowserInfo() const override { return &browser_info_; }
-  Status Quit() override {
-    ++*quits_;
-    return quit_status_;
-  }
-
- private:
-  BrowserInfo browser_info_;
-  const Status quit_status_;
-  int* const quits_;
-};
-
 TEST(NotifyCommandListenersTest, AllListenersRunWhenTheySucceed) {
   Session session("id", "host");
   std::vector<std::string> calls;
@@ -373,10 +354,12 @@ TEST(NotifyCommandListenersTest, AFailureEndsTheSession) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Session session("id", "host");
-    int quits = 0;
+    std::atomic<int> quits = 0;
     if (c.has_browser) {
-      session.browser = std::make_unique<QuitCountingBrowser>(
-          c.quit_fails ? Status(kUnknownError, "still running") : Status(kOk), &quits);
+      FakeBrowserConfig config;
+      config.quit_result = c.quit_fails ? Status(kUnknownError, "still running") : Status(kOk);
+      config.quit_calls = &quits;
+      session.browser = std::make_unique<FakeBrowser>(config);
     }
     session.detach = c.detach;
     session.quit = c.already_quit;

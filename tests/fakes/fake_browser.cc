@@ -1,8 +1,8 @@
 #include "tests/fakes/fake_browser.h"
 
 FakeBrowser::FakeBrowser(const FakeBrowserConfig& config) : config_(config) {
-  info_.browser_name = config.browser_name;
-  info_.browser_version = config.browser_version;
+  browser_info_.browser_name = config.browser_name;
+  browser_info_.browser_version = config.browser_version;
 }
 
 Status FakeBrowser::GetWebViewIds(std::vector<std::string>* web_view_ids, bool w3c) {

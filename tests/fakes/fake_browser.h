@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tests/fakes/stub_browser.h"
-#include "velmoradriver/halvex/browser_info.h"
 #include "velmoradriver/status.h"
 
 // How a FakeBrowser behaves.
@@ -30,7 +29,6 @@ class FakeBrowser : public StubBrowser {
  public:
   explicit FakeBrowser(const FakeBrowserConfig& config);
 
-  const BrowserInfo* GetBrowserInfo() const override { return &info_; }
   bool HasCrashedWebView() override { return config_.crashed; }
   Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool w3c) override;
   Status Quit() override;
@@ -40,7 +38,6 @@ class FakeBrowser : public StubBrowser {
 
  private:
   const FakeBrowserConfig config_;
-  BrowserInfo info_;
 };
 
 #endif  // TESTS_FAKES_FAKE_BROWSER_H_

@@ -7,12 +7,14 @@
 
 #include "tests/fakes/stub_failure.h"
 #include "velmoradriver/halvex/browser.h"
+#include "velmoradriver/halvex/browser_info.h"
 
-// A browser whose every operation fails; test doubles override what they use.
+// A browser whose every operation fails, with an empty BrowserInfo unless a
+// double fills it in; test doubles override what they use.
 class StubBrowser : public Browser {
  public:
   Status GetAsDesktop(DesktopBrowser** desktop) override { return StubFailure(); }
-  const BrowserInfo* GetBrowserInfo() const override { return nullptr; }
+  const BrowserInfo& GetBrowserInfo() const override { return browser_info_; }
   bool HasCrashedWebView() override { return false; }
   Status GetWebViewIdForFirstTab(std::string* web_view_id, bool w3c) override { return StubFailure(); }
   Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool w3c) override { return StubFailure(); }
@@ -45,6 +47,9 @@ class StubBrowser : public Browser {
 
  public:
   Status GetWindow(const std::string& target_id, Window* window) override { return StubFailure(); }
+
+ protected:
+  BrowserInfo browser_info_;
 };
 
 #endif  // TESTS_FAKES_STUB_BROWSER_H_
