@@ -1,6 +1,7 @@
 #include "velmoradriver/halvex/adb_impl.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
