@@ -21,6 +21,9 @@ function getSize(element) {
     return measuredSize(element);
   } finally {
     if (original === null) {
+      // Reading the attribute settles the changes to the style first, which
+      // the browser would otherwise write back after the removal.
+      element.getAttribute('style');
       element.removeAttribute('style');
     } else {
       element.setAttribute('style', original);

@@ -56,8 +56,9 @@ function transformText(text, transform) {
   return text;
 }
 
+// A text node in a slot counts by the element it is a child of.
 function appendText(textNode, lines) {
-  const parent = composedParentElement(textNode);
+  const parent = isElement(textNode.parentNode) ? textNode.parentNode : composedParentElement(textNode);
   if (!parent || !isShown(parent)) return;
   const whiteSpace = styleOf(parent, 'white-space');
   let text = textNode.nodeValue.replace(/[\u200b\u200e\u200f]/g, '').replace(/\r\n|\r/g, '\n');

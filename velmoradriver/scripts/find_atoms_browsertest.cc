@@ -81,8 +81,8 @@ TEST_F(FindAtomsTest, EachStrategyFindsItsElementsInDocumentOrder) {
       {R"({"xpath": "//svg:rect"})", "", "r", "r"},
       {R"({"css selector": "#deep"})", "#host >>> #inner-root", "deep", "deep"},
       {R"({"id": "deep"})", "#host >>> #inner-root", "deep", "deep"},
-      {R"({"relative": {"root": {"tag name": "p"}, "filters": [{"kind": "below", "args": [{"id": "p1"}]}]}})",
-       "", "p2,p3", "p2"},
+      {R"({"relative": {"root": {"tag name": "p"}, "filters": [{"kind": "below", "args": [{"id": "p1"}]}]}})", "",
+       "p2,p3", "p2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locator) + " below " + c.root);
