@@ -33,6 +33,11 @@ void AtomHarness::SetUp() {
   ASSERT_TRUE(browser_.Start());
   view_ = browser_.OpenPage();
   ASSERT_TRUE(view_);
+  // A page without the window's focus moves the focus without its events.
+  ostrel::DictionaryValue params;
+  params.SetBoolean("enabled", true);
+  const Status status = view_->SendCommand("Emulation.setFocusEmulationEnabled", params);
+  ASSERT_TRUE(status.IsOk()) << status.message();
 }
 
 void AtomHarness::Open(const std::string& path) {
