@@ -175,6 +175,20 @@ TEST_F(InteractionAtomsTest, ClickFiresTheMouseSequenceAndActsOnTheElement) {
   EXPECT_EQ(Run(kIsSelectedAtom, "[" + Element("#second") + "]"), "true");
   EXPECT_EQ(Run(kIsSelectedAtom, "[" + Element("#m1") + "]"), "false");
 
+  // A point is relative to the element; a point without coordinates, as the
+  // selected flag of an option passes it, is the middle.
+  const std::string click_offset =
+      "function(e) { return new Promise(resolve => e.addEventListener('click', event => {"
+      "  const box = e.getBoundingClientRect();"
+      "  resolve([event.clientX - box.left, event.clientY - box.top]); }, {once: true})); }";
+  const std::string input = Element("#input");
+  Call("function(e) { window.offset = (" + click_offset + ")(e); }", "[" + input + "]");
+  EXPECT_EQ(Run(kClickAtom, "[" + input + R"(, {"x": 2, "y": 3}])"), "null");
+  EXPECT_EQ(Call("function() { return window.offset; }"), "[2,3]");
+  EXPECT_EQ(Run(kClickAtom, "[" + Element("#m2") + ", true]"), "null");
+  EXPECT_EQ(Run(kIsSelectedAtom, "[" + Element("#m2") + "]"), "true");
+  TakeEvents();
+
   EXPECT_EQ(Run(kClickAtom, "[" + Element("#hidden") + "]"),
             "element not interactable: Element is not currently visible and may not be manipulated");
   EXPECT_EQ(TakeEvents(), R"("")");
@@ -221,6 +235,12 @@ TEST_F(InteractionAtomsTest, ClearEmptiesEditableElementsAndLeavesTheFocusToTheB
   for (const Refusal& r : refusals) {
     EXPECT_EQ(Run(kClearAtom, "[" + Element(r.selector) + "]"), r.error) << r.selector;
   }
+
+  // Without a body the focus has nowhere to go.
+  const std::string text = Element("#text");
+  Call("function(e) { e.value = 'again'; document.documentElement.appendChild(e); document.body.remove(); }",
+       "[" + text + "]");
+  EXPECT_EQ(Run(kClearAtom, "[" + text + "]"), "unknown error: Cannot unfocus element after clearing.");
 }
 
 TEST_F(InteractionAtomsTest, SubmitSubmitsTheFormUnlessItsSubmitEventIsCancelled) {
