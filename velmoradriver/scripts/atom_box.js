@@ -1,5 +1,5 @@
-// Needs atom_base.js and atom_style.js. Boxes of elements, image maps
-// included.
+// Needs atom_base.js, atom_style.js and atom_area.js. Boxes of elements,
+// image maps included.
 
 // The first image of the document that uses the map.
 function imageOfMap(map) {
@@ -9,39 +9,6 @@ function imageOfMap(map) {
   const images = doc.evaluate('descendant::*[@usemap]', doc, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
   for (let i = 0; i < images.snapshotLength; i++) {
     if (images.snapshotItem(i).getAttribute('usemap') === '#' + name) return images.snapshotItem(i);
-  }
-  return null;
-}
-
-// The area's box inside its image from its shape and coordinates, or null for
-// a shape or coordinates it cannot have. A missing shape is a rectangle.
-function areaShapeBox(area) {
-  const shape = (area.getAttribute('shape') || 'rect').toLowerCase();
-  const coords = (area.getAttribute('coords') || '').split(',').map(text => parseFloat(text));
-  if (shape === 'rect' || shape === 'rectangle') {
-    if (coords.length !== 4) return null;
-    return {left: coords[0], top: coords[1], width: coords[2] - coords[0], height: coords[3] - coords[1]};
-  }
-  if (shape === 'circle' || shape === 'circ') {
-    if (coords.length !== 3) return null;
-    const radius = coords[2];
-    return {
-      left: Math.max(coords[0] - radius, 0),
-      top: Math.max(coords[1] - radius, 0),
-      width: 2 * radius,
-      height: 2 * radius,
-    };
-  }
-  if (shape === 'poly' || shape === 'polygon') {
-    if (coords.length < 2) return null;
-    let left = coords[0], top = coords[1], right = left, bottom = top;
-    for (let i = 2; i + 1 < coords.length; i += 2) {
-      left = Math.min(left, coords[i]);
-      right = Math.max(right, coords[i]);
-      top = Math.min(top, coords[i + 1]);
-      bottom = Math.max(bottom, coords[i + 1]);
-    }
-    return {left: left, top: top, width: right - left, height: bottom - top};
   }
   return null;
 }
@@ -64,7 +31,12 @@ function mapBox(element) {
   const imageBox = clientBox(image);
   const shape = (element.getAttribute('shape') || '').toLowerCase();
   if (map === element || shape === 'default') return imageBox;
-  const box = areaShapeBox(element) || {left: 0, top: 0, width: 0, height: 0};
+  let box;
+  try {
+    box = areaShapeBox(element);
+  } catch (error) {
+    return {left: imageBox.left, top: imageBox.top, width: 0, height: 0};
+  }
   const left = Math.min(Math.max(box.left, 0), imageBox.width);
   const top = Math.min(Math.max(box.top, 0), imageBox.height);
   return {

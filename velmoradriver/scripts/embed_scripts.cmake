@@ -5,14 +5,22 @@
 #   null-ended array of pieces: atom_prologue.js, the files in order, and
 #   atom_epilogue.js with the entry function in place of @ENTRY@. A file that
 #   several atoms use is stored once. Each piece ends with a line break.
-# Indentation and whole-line comments are dropped (line breaks stay, so the
-# meaning does): the scripts travel with every call.
+# A line "// @include <file>" stands for the text of that file, so that a
+# script can share a piece of the atoms. Indentation and whole-line comments
+# are dropped (line breaks stay, so the meaning does): the scripts travel with
+# every call.
 set(delimiter "js")
 
 # The text of `file`, ready for a raw string literal, in `out`.
 function(read_script file out)
   file(READ "${SOURCE_DIR}/${file}" script)
   string(PREPEND script "\n")
+  string(REGEX MATCHALL "\n[ \t]*// @include [^\n]+" includes "${script}")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE ".*// @include " "" included "${include}")
+    file(READ "${SOURCE_DIR}/${included}" text)
+    string(REPLACE "${include}" "\n${text}" script "${script}")
+  endforeach()
   string(REGEX REPLACE "\n[ \t]+" "\n" script "${script}")
   string(REGEX REPLACE "\n//[^\n]*" "" script "${script}")
   string(REGEX REPLACE "\n\n+" "\n" script "${script}")

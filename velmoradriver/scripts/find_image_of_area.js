@@ -1,10 +1,10 @@
 function(area) {
+  // @include atom_base.js
+
   // The image that uses the map of the area.
   function findImageOfArea(area) {
     const map = area.parentNode;
-    if (!map || map.nodeType !== 1 || map.tagName.toUpperCase() !== 'MAP') {
-      throw new Error('the area is not within a map');
-    }
+    if (!isElement(map, 'MAP')) throw new Error('the area is not within a map');
     const name = map.getAttribute('name');
     if (name === null) throw new Error('area\'s parent map must have a name');
     const wanted = '#' + name.toLowerCase();

@@ -1,20 +1,10 @@
 function(element, center) {
   // The middle (or top-left) of the element's visible part in the viewport,
   // after scrolling it into view when it is not.
+  // @include atom_base.js
+
   const STALE_ELEMENT_REFERENCE = 10;
   const ELEMENT_NOT_INTERACTABLE = 60;
-
-  function failure(code, message) {
-    const error = new Error(message);
-    error.code = code;
-    return error;
-  }
-
-  function composedParent(node) {
-    if (node.assignedSlot) return node.assignedSlot;
-    const parent = node.parentNode;
-    return parent && parent.nodeType === 11 && parent.host ? parent.host : parent;
-  }
 
   function isAttached(element) {
     let root = element.getRootNode();
@@ -41,8 +31,7 @@ function(element, center) {
       bottom: Math.min(first.bottom, window.innerHeight),
     };
     const body = element.ownerDocument.body;
-    for (let node = composedParent(element); node && node.nodeType === 1 && node !== body;
-         node = composedParent(node)) {
+    for (let node = composedParentElement(element); node && node !== body; node = composedParentElement(node)) {
       const ancestorRects = node.getClientRects();
       if (!ancestorRects.length) break;
       const clip = firstSizedRect(ancestorRects);
@@ -80,14 +69,14 @@ function(element, center) {
   }
 
   function getElementLocation(element, center) {
-    if (!element || element.nodeType !== 1) throw new Error(element + ' is not an element');
-    if (!isAttached(element)) throw failure(STALE_ELEMENT_REFERENCE, 'element is not attached to the page document');
+    if (!isElement(element)) throw new Error(element + ' is not an element');
+    if (!isAttached(element)) throw atomError(STALE_ELEMENT_REFERENCE, 'element is not attached to the page document');
     let box = visibleBox(element);
     if (!isInView(element, box)) {
       element.scrollIntoView({behavior: 'instant', block: 'end', inline: 'nearest'});
       box = visibleBox(element);
     }
-    if (!box) throw failure(ELEMENT_NOT_INTERACTABLE, element + ' has no size and location');
+    if (!box) throw atomError(ELEMENT_NOT_INTERACTABLE, element + ' has no size and location');
     return center ? middleOf(box) : {x: box.left, y: box.top};
   }
 

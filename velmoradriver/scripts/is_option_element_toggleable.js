@@ -1,13 +1,12 @@
 function(element) {
+  // @include atom_base.js
+
   // Whether clicking the option toggles it: it does in a multiple select.
   function isOptionElementToggleable(element) {
-    if (!element || element.nodeType !== 1 || element.tagName.toUpperCase() !== 'OPTION') {
-      throw new Error('element is not an option');
-    }
-    for (let node = element.parentNode; node; node = node.parentNode) {
-      if (node.nodeType === 1 && node.tagName.toUpperCase() === 'SELECT') return node.multiple;
-    }
-    throw new Error('option element is not in a select');
+    if (!isElement(element, 'OPTION')) throw new Error('element is not an option');
+    const select = ancestorWithTag(element, 'SELECT');
+    if (!select) throw new Error('option element is not in a select');
+    return select.multiple;
   }
 
   return isOptionElementToggleable.apply(null, arguments);
