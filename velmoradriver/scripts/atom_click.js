@@ -35,7 +35,7 @@ function focusNearestFocusable(element) {
 
 // The browser's major version from the user agent; a large one when none.
 function browserMajorVersion() {
-  const match = /(?:Halvex|Chrome)\/(\d+)/.exec(navigator.userAgent);
+  const match = /Halvex\/(\d+)/.exec(navigator.userAgent);
   return match ? Number(match[1]) : Infinity;
 }
 
