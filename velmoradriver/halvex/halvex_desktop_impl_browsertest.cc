@@ -124,6 +124,8 @@ TEST_F(DesktopBrowserBrowserTest, SetsAndReadsBoundsAndStates) {
   WebView* page = nullptr;
   ASSERT_TRUE(browser_->GetWebViewById(first_tab_, &page).IsOk());
   ASSERT_TRUE(page->ConnectIfNecessary().IsOk());
+  ASSERT_TRUE(
+      page->WaitForPendingNavigations(std::string(), Timeout(ostrel::TimeDelta::FromSeconds(30)), false).IsOk());
 
   // Each from the state the one before left.
   const struct {
@@ -137,7 +139,8 @@ TEST_F(DesktopBrowserBrowserTest, SetsAndReadsBoundsAndStates) {
   Window window;
   for (const auto& change : changes) {
     SCOPED_TRACE(change.state);
-    ASSERT_TRUE((browser_.get()->*change.change)(first_tab_).IsOk());
+    Status status = (browser_.get()->*change.change)(first_tab_);
+    ASSERT_TRUE(status.IsOk()) << status.message();
     ASSERT_TRUE(browser_->GetWindow(first_tab_, &window).IsOk());
     EXPECT_EQ(window.state, change.state);
   }
