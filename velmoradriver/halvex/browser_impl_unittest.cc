@@ -139,6 +139,8 @@ class ScriptedWindow {
       if (!omit_target_id_) result.SetString("targetId", "new-1");
     } else if (method == "Browser.setPermission" || method == "Security.setIgnoreCertificateErrors") {
       changes_.push_back(method + " " + ToJson(*command.params));
+    } else if (method == "Page.crash") {
+      return {FakeDevToolsBrowser::Event("Inspector.targetCrashed", ostrel::DictionaryValue())};
     } else if (method == "Runtime.evaluate") {
       const std::string expression = command.params->FindKey("expression")->GetString();
       if (expression.find("requestFullscreen") != std::string::npos) {
@@ -314,6 +316,18 @@ TEST_F(BrowserImplTest, EveryNewViewGetsTheSessionListenersInOrder) {
   ASSERT_TRUE(View("page-2")->ConnectIfNecessary().IsOk());
   ASSERT_TRUE(View("page-1")->ConnectIfNecessary().IsOk());
   EXPECT_THAT(connections, ElementsAre("console:page-2", "performance:page-2", "console:page-1", "performance:page-1"));
+}
+
+TEST_F(BrowserImplTest, ACrashInAnyTrackedPageIsReported) {
+  fake_.AddTarget({"page-1", "page", "http://127.0.0.1/"});
+  fake_.AddTarget({"page-2", "page", "http://127.0.0.1/"});
+  MakeBrowser();
+  ASSERT_THAT(TrackedIds(), ElementsAre("page-1", "page-2"));
+  ASSERT_TRUE(View("page-2")->ConnectIfNecessary().IsOk());
+  EXPECT_FALSE(browser_->HasCrashedWebView());
+
+  View("page-2")->SendCommand("Page.crash", ostrel::DictionaryValue());
+  EXPECT_TRUE(browser_->HasCrashedWebView());
 }
 
 TEST_F(BrowserImplTest, ClosesAndActivatesTargets) {
