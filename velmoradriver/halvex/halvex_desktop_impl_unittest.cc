@@ -205,7 +205,7 @@ TEST_F(DesktopBrowserTest, ABrowserThatCannotBeAskedToCloseIsTerminated) {
   EXPECT_THAT(BrowserCommands(), IsEmpty());
 }
 
-TEST_F(DesktopBrowserTest, AHandleWithoutAProcessCountsAsEnded) {
+TEST_F(DesktopBrowserTest, AHandleWithoutALiveChildCountsAsEnded) {
   // Signalling id -1 would end every process of the user, and id 0 the
   // test's own process group; this test would not survive either.
   for (ostrel::ProcessId pid : {-1, 0}) {
@@ -214,6 +214,14 @@ TEST_F(DesktopBrowserTest, AHandleWithoutAProcessCountsAsEnded) {
     std::unique_ptr<DesktopBrowser> browser = MakeDesktop(ostrel::Process(pid), BrowserCommandLine({}));
     EXPECT_TRUE(browser->Quit().IsOk());
   }
+  // A child that was reaped elsewhere (waitpid then fails with ECHILD) has
+  // ended too, and its id, free for reuse, is not signalled.
+  ostrel::Process sleeper = StartSleeper();
+  const ostrel::ProcessId reaped = sleeper.Pid();
+  EndSleeper(reaped);
+  ASSERT_TRUE(profile_.CreateUnique());
+  EXPECT_TRUE(MakeDesktop(ostrel::Process(reaped), BrowserCommandLine({}))->Quit().IsOk());
+
   // The user's own profile: termination refuses such a handle, which still
   // counts as ended.
   std::unique_ptr<DesktopBrowser> browser =
