@@ -25,12 +25,12 @@ class AnswerAtOnce : public HttpServer::Delegate {
   void set_server(HttpServer* server) { server_ = server; }
 
   void OnConnect(int) override {}
-  void OnHttpRequest(int connection_id, const HttpServerRequestInfo&) override {
+  void OnHttpRequest(int connection_id, HttpServerRequestInfo) override {
     HttpServerResponseInfo response;
     response.SetBody(R"({"value":null})", "application/json; charset=utf-8");
     server_->SendResponse(connection_id, response);
   }
-  void OnWebSocketRequest(int, const HttpServerRequestInfo&) override {}
+  void OnWebSocketRequest(int, HttpServerRequestInfo) override {}
   void OnWebSocketMessage(int, std::string) override {}
   void OnClose(int) override {}
 

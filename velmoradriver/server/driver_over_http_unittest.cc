@@ -129,7 +129,7 @@ class DriverOverHttpTest : public testing::Test {
   uint16_t port_ = 0;
 
  private:
-  void HandleRequestOnIOThread(const HttpServerRequestInfo& request, const ResponseSender& send_on_io) {
+  void HandleRequestOnIOThread(HttpServerRequestInfo request, const ResponseSender& send_on_io) {
     std::shared_ptr<ostrel::SingleThreadTaskRunner> io_runner = io_thread_.task_runner();
     ResponseSender send_from_cmd = [io_runner, send_on_io](std::unique_ptr<HttpServerResponseInfo> response) {
       io_runner->PostTask(FROM_HERE, ostrel::OnceClosure([send_on_io, r = std::move(response)]() mutable {

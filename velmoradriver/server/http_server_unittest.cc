@@ -68,7 +68,7 @@ class HttpServerTest : public testing::Test {
   ResponseSender last_sender_;
 
  private:
-  void OnRequest(const HttpServerRequestInfo& request, const ResponseSender& sender) {
+  void OnRequest(HttpServerRequestInfo request, const ResponseSender& sender) {
     {
       std::lock_guard lock(mutex_);
       handled_paths_.push_back(request.path);
