@@ -96,6 +96,23 @@ TEST_F(HttpServerTest, RefusesAForeignHostAndKeepsTheConnection) {
   EXPECT_EQ(handled_paths(), std::vector<std::string>{"/status"});
 }
 
+TEST_F(HttpServerTest, RefusesNoCorsRequestsOfWebPages) {
+  StartServer();
+  BlockingSocket socket = Connect();
+  for (const char* refused : {"Sec-Fetch-Site: cross-site\r\n", "Sec-Fetch-Site: same-site\r\n"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(socket.SendAll(Get("/shutdown", std::string("Host: localhost:9515\r\n") + refused)));
+    EXPECT_THAT(socket.ReadHttpResponse(), testing::EndsWith(kHostOrOriginRefusal));
+  }
+  for (const char* answered :
+       {"", "Sec-Fetch-Site: none\r\n", "Origin: http://localhost:8000\r\nSec-Fetch-Site: cross-site\r\n"}) {
+    SCOPED_TRACE(answered);
+    ASSERT_TRUE(socket.SendAll(Get("/status", std::string("Host: localhost:9515\r\n") + answered)));
+    EXPECT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /status"));
+  }
+  EXPECT_EQ(handled_paths(), (std::vector<std::string>{"/status", "/status", "/status"}));
+}
+
 TEST_F(HttpServerTest, ClosesTheConnectionOnlyWhenAsked) {
   StartServer();
   BlockingSocket socket = Connect();
