@@ -170,6 +170,8 @@ HttpHandler::HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::
   const InitSessionParams init_params{url_loader_factory_.get(), socket_factory_, device_manager_.get(),
                                       std::move(cmd_task_runner), &session_connection_map_};
   command_map_ = BuildCommandTable(init_params, stand_ins);
+  for (const CommandMapping& row : command_map_)
+    max_command_segments_ = std::max(max_command_segments_, CountSegments(row.path_pattern));
 }
 
 std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionParams& init_params,
@@ -541,8 +543,10 @@ bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& reques
                                 const ResponseSender& send_response_func) {
   ostrel::DictionaryValue params;
   std::string session_id;
-  // Split once: a path of many segments costs time in its length only.
-  const std::vector<std::string_view> path_parts = SplitCommandPath(trimmed_path);
+  // Split once, and only when some row has as many segments: a path of many
+  // segments costs time in its length only.
+  std::vector<std::string_view> path_parts;
+  if (CountSegments(trimmed_path) <= max_command_segments_) path_parts = SplitCommandPath(trimmed_path);
   const auto row = std::find_if(command_map_.begin(), command_map_.end(), [&](const CommandMapping& mapping) {
     return MatchesCommand(request.method, path_parts, mapping, &session_id, &params);
   });
@@ -693,6 +697,8 @@ bool MatchesMethod(HttpMethod command_method, const std::string& method) {
   return false;
 }
 
+size_t CountSegments(std::string_view path) { return std::count(path.begin(), path.end(), '/') + 1; }
+
 std::vector<std::string_view> SplitCommandPath(std::string_view path) {
   return ostrel::SplitStringViews(path, "/", ostrel::TRIM_WHITESPACE, ostrel::SPLIT_WANT_ALL);
 }
@@ -704,7 +710,7 @@ bool MatchesCommand(const std::string& method, const std::string& path, const Co
 
 bool MatchesCommand(const std::string& method, const std::vector<std::string_view>& path_parts,
                     const CommandMapping& command, std::string* session_id, ostrel::DictionaryValue* out_params) {
-  if (!MatchesMethod(command.method, method)) return false;
+  if (!MatchesMethod(command.method, method) || CountSegments(command.path_pattern) != path_parts.size()) return false;
 
   const std::vector<std::string_view> command_path_parts = SplitCommandPath(command.path_pattern);
   if (path_parts.size() != command_path_parts.size()) return false;

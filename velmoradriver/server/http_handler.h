@@ -111,6 +111,8 @@ class HttpHandler {
   // A listener's connection to the session whose WebSocket it carries.
   std::map<std::pair<const HttpServer*, int>, std::string> connection_session_map_;
   std::vector<CommandMapping> command_map_;
+  // The most segments of any row's path.
+  size_t max_command_segments_ = 0;
   std::unique_ptr<AdbImpl> adb_;
   std::unique_ptr<DeviceManager> device_manager_;
   ostrel::WeakPtrFactory<HttpHandler> weak_ptr_factory_{this};
@@ -130,5 +132,7 @@ bool MatchesCommand(const std::string& method, const std::vector<std::string_vie
                     const CommandMapping& command, std::string* session_id, ostrel::DictionaryValue* out_params);
 // A command path's segments, in time linear in its length.
 std::vector<std::string_view> SplitCommandPath(std::string_view path);
+// How many segments SplitCommandPath gives, without making them.
+size_t CountSegments(std::string_view path);
 
 #endif  // VELMORADRIVER_SERVER_HTTP_HANDLER_H_
