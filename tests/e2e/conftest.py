@@ -24,14 +24,14 @@ def _free_port():
 class Driver:
     """A running driver on a free loopback port."""
 
-    def __init__(self, binary, *args):
+    def __init__(self, binary, *args, preexec_fn=None):
         # A free port can be taken by another test between the probe and the
         # driver's listen; the driver then exits, and the next port is tried.
         for _ in range(5):
             self.port = _free_port()
             self.process = subprocess.Popen(
                 [binary, f"--port={self.port}", *args],
-                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
             if self._wait_until_listening():
                 return
             self.stop()
@@ -83,7 +83,12 @@ class Driver:
 
 
 @pytest.fixture
-def driver(request):
-    running = Driver(os.path.abspath(request.config.getoption("--driver")))
+def driver_binary(request):
+    return os.path.abspath(request.config.getoption("--driver"))
+
+
+@pytest.fixture
+def driver(driver_binary):
+    running = Driver(driver_binary)
     yield running
     running.stop()

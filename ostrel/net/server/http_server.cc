@@ -266,7 +266,10 @@ void HttpServer::Connection::ParseHead() {
       return;
     }
     if (error == http::error::header_limit) {
-      StopReading(RefusalResponse(431, "request head too large"));
+      // Without its method the parser has not got to the end of the request
+      // line: the target is what is too long.
+      StopReading(parser_->info().method.empty() ? RefusalResponse(414, "request target too long")
+                                                 : RefusalResponse(431, "request head too large"));
       return;
     }
     if (error) {

@@ -23,6 +23,7 @@ class IPEndPoint;
 // then is answered first, also after the peer half-closes. A request whose
 // Content-Length is over 104857600 bytes or cannot be read is answered with
 // HTTP 500, a request head over 1 MiB with 431, a request target over 64 KiB
+// (or a request line past the head bound)
 // with 414, any other malformed request with 400; the connection then closes.
 // Bodies are read in pieces that grow with them. When accept runs out of
 // descriptors, accepting pauses until one of the server's connections closes
