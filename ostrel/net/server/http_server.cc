@@ -313,6 +313,10 @@ void HttpServer::Connection::OnHeadComplete() {
   // A body of known length goes straight into its own string.
   body_size_ = static_cast<size_t>(*parser_->content_length());
   body_received_ = std::min(body_size_, http_buffer_.size());
+  // Address space only: pages become resident as the body arrives, so a
+  // length announced but never sent costs little, and the string never
+  // moves while it grows.
+  parser_->info().data.reserve(body_size_);
   parser_->info().data.assign(static_cast<const char*>(http_buffer_.data().data()), body_received_);
   http_buffer_.consume(body_received_);
   ReadBody();
@@ -323,10 +327,10 @@ void HttpServer::Connection::ReadBody() {
     DeliverRequest();
     return;
   }
-  // The string grows with what has arrived, so that a length announced but
-  // never sent costs little.
+  // Each read may take as much again as has arrived.
   std::string& body = parser_->info().data;
-  if (body.size() == body_received_) body.resize(std::min(body_size_, std::max(kFirstReadSize, 2 * body_received_)));
+  if (body.size() == body_received_)
+    body.resize(std::min(body_size_, body_received_ + std::max(kFirstReadSize, body_received_)));
   socket().async_read_some(boost::asio::buffer(body.data() + body_received_, body.size() - body_received_),
                            [self = shared_from_this()](const error_code& error, size_t bytes) {
                              if (self->closed_) return;
