@@ -19,8 +19,10 @@
 #include "tests/support/stand_in_browser.h"
 #include "tests/support/test_zip_archive.h"
 #include "velmoradriver/capabilities.h"
+#include "velmoradriver/halvex/adb.h"
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/browser_info.h"
+#include "velmoradriver/halvex/device_manager.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
 
@@ -289,6 +291,121 @@ TEST_F(DesktopLaunchTest, RemoteBrowserOfARefusedVersionIsNotAttached) {
               StartsWith("unknown error: cannot connect to velmora at 127.0.0.1:" + std::to_string(fake->port()) +
                          "\nfrom session not created: This version of VelmoraDriver only supports Velmora version 94"));
   EXPECT_FALSE(browser);
+}
+
+// One Android device whose browser package's DevTools socket forwards to
+// `devtools_port`; records what the launch asks of it.
+class FakeAdb : public Adb {
+ public:
+  explicit FakeAdb(int devtools_port) : devtools_port_(devtools_port) {}
+
+  Status GetDevices(std::vector<std::string>* devices) override {
+    devices->push_back("emulator-5554");
+    return Status(kOk);
+  }
+  Status ForwardPort(const std::string&, const std::string& socket_name, int* local_port) override {
+    forwarded_socket = socket_name;
+    *local_port = devtools_port_;
+    return Status(kOk);
+  }
+  Status KillForwardPort(const std::string&, int port) override {
+    calls.push_back("unforward " + std::to_string(port));
+    return Status(kOk);
+  }
+  Status SetCommandLineFile(const std::string&, const std::string&, const std::string&,
+                            const std::string& args) override {
+    command_line = args;
+    return Status(kOk);
+  }
+  Status CheckAppInstalled(const std::string&, const std::string&) override { return Status(kOk); }
+  Status ClearAppData(const std::string&, const std::string&) override { return Status(kOk); }
+  Status SetDebugApp(const std::string&, const std::string&) override { return Status(kOk); }
+  Status Launch(const std::string&, const std::string& package, const std::string&) override {
+    calls.push_back("launch " + package);
+    return Status(kOk);
+  }
+  Status ForceStop(const std::string&, const std::string& package) override {
+    calls.push_back("stop " + package);
+    return Status(kOk);
+  }
+  Status GetPidByName(const std::string&, const std::string&, int*) override { return Status(kUnknownError, "no pid"); }
+  Status GetSocketByPattern(const std::string&, const std::string&, std::string*) override {
+    return Status(kUnknownError, "no socket");
+  }
+
+  std::string command_line;
+  std::string forwarded_socket;
+  std::vector<std::string> calls;
+
+ private:
+  const int devtools_port_;
+};
+
+class AndroidLaunchTest : public testing::Test {
+ protected:
+  Status Launch(FakeAdb* adb, const Capabilities& capabilities, std::unique_ptr<Browser>* browser) {
+    return LaunchBrowser(network_.url_loader_factory(), network_.socket_factory(), &GetDeviceManager(adb), capabilities,
+                         {}, browser, /*w3c=*/true);
+  }
+
+  DeviceManager& GetDeviceManager(FakeAdb* adb) {
+    if (!device_manager_) device_manager_ = std::make_unique<DeviceManager>(adb);
+    return *device_manager_;
+  }
+
+  TestDriverNetwork network_;
+  std::unique_ptr<DeviceManager> device_manager_;
+};
+
+TEST_F(AndroidLaunchTest, StartsThePackageWithItsSwitchesAndQuitTearsTheDeviceDown) {
+  std::unique_ptr<FakeDevToolsBrowser> fake = FakeBrowserWithAPage();
+  FakeAdb adb(fake->port());
+  Capabilities capabilities;
+  capabilities.android_package = "com.halvex.beta";
+  capabilities.accept_insecure_certs = true;
+  capabilities.switches.SetSwitch("user-switch", "1");
+  capabilities.switches.SetSwitch("enable-automation", "from-user");
+  capabilities.exclude_switches = {"disable-popup-blocking"};
+  std::unique_ptr<Browser> browser;
+  Status status = Launch(&adb, capabilities, &browser);
+  ASSERT_TRUE(status.IsOk()) << status.message();
+  EXPECT_EQ(browser->GetOperatingSystemName(), "ANDROID");
+  // The defaults replace the user's switch of the same name.
+  EXPECT_EQ(adb.command_line,
+            "--allow-pre-commit-input --disable-fre --enable-automation --enable-remote-debugging "
+            "--ignore-certificate-errors --user-switch=1");
+  EXPECT_EQ(adb.forwarded_socket, "halvex_devtools_remote");
+
+  EXPECT_TRUE(browser->Quit().IsOk());
+  EXPECT_THAT(adb.calls, testing::ElementsAre("launch com.halvex.beta", "stop com.halvex.beta",
+                                              "unforward " + std::to_string(fake->port())));
+}
+
+TEST_F(AndroidLaunchTest, RefusedBrowserTearsTheDeviceDownAndFreesIt) {
+  std::unique_ptr<FakeDevToolsBrowser> fake = FakeBrowserWithAPage("96.0.4664.45");
+  FakeAdb adb(fake->port());
+  Capabilities capabilities;
+  capabilities.android_package = "com.halvex.beta";
+  std::unique_ptr<Browser> browser;
+  Status status = Launch(&adb, capabilities, &browser);
+  EXPECT_EQ(status.code(), kSessionNotCreated);
+  EXPECT_THAT(status.message(), HasSubstr("with package name com.halvex.beta"));
+  EXPECT_FALSE(browser);
+  EXPECT_THAT(adb.calls, testing::ElementsAre("launch com.halvex.beta", "stop com.halvex.beta",
+                                              "unforward " + std::to_string(fake->port())));
+  std::unique_ptr<Device> device;
+  EXPECT_TRUE(device_manager_->AcquireDevice(&device).IsOk()) << "the device is free again";
+}
+
+TEST_F(AndroidLaunchTest, UnknownDeviceIsRefusedBeforeAnythingStarts) {
+  FakeAdb adb(0);
+  Capabilities capabilities;
+  capabilities.android_package = "com.halvex.beta";
+  capabilities.android_device_serial = "no-such-device";
+  std::unique_ptr<Browser> browser;
+  Status status = Launch(&adb, capabilities, &browser);
+  EXPECT_TRUE(status.IsError());
+  EXPECT_THAT(adb.calls, IsEmpty());
 }
 
 }  // namespace
