@@ -315,21 +315,25 @@ Status ParseDevToolsActivePortFile(const ostrel::FilePath& user_data_dir, int* p
 }
 
 std::string DescribeBrowserExit(int termination_status) {
+  // 6 and 7 are numbers that this system never reports: a kill for want of
+  // memory, and the end marker of the statuses.
+  constexpr int kKilledForMemory = 6;
+  constexpr int kEndMarker = 7;
   switch (termination_status) {
-    case 0:
+    case ostrel::NORMAL_TERMINATION:
       return "exited normally";
-    case 1:
+    case ostrel::ABNORMAL_TERMINATION:
       return "exited abnormally";
-    case 2:
-    case 6:
+    case ostrel::PROCESS_WAS_KILLED:
+    case kKilledForMemory:
       return "was killed";
-    case 3:
+    case ostrel::PROCESS_CRASHED:
       return "crashed";
-    case 4:
+    case ostrel::STILL_RUNNING:
       return "still running";
-    case 5:
+    case ostrel::LAUNCH_FAILED:
       return "failed to launch";
-    case 7:
+    case kEndMarker:
       return "max enum";
     default:
       return "unknown";
