@@ -227,20 +227,32 @@ TEST_F(DesktopLaunchTest, RefusedVersionEndsTheBrowserAtOnce) {
   ExpectNothingLeft(binary);
 }
 
-TEST_F(DesktopLaunchTest, ExtensionPageNotLoadedEndsTheBrowser) {
-  std::unique_ptr<FakeDevToolsBrowser> fake = FakeBrowserWithAPage();
-  StandInBrowser binary(ServeDevToolsOf(*fake));
-  Capabilities capabilities;
-  capabilities.binary = binary.path();
-  capabilities.extensions = {ostrel::Base64Encode(
-      MakeZipArchive({{"manifest.json", R"({"name":"x","background":{"scripts":["b.js"]}})"}, {"b.js", ""}}))};
-  capabilities.extension_load_timeout = ostrel::TimeDelta::FromMilliseconds(300);
-  std::unique_ptr<Browser> browser;
-  Status status = Launch(capabilities, &browser);
-  EXPECT_EQ(status.code(), kUnknownError);
-  EXPECT_THAT(status.message(), HasSubstr("failed to wait for extension background page to load: halvex-extension://"));
-  EXPECT_FALSE(browser);
-  ExpectNothingLeft(binary);
+TEST_F(DesktopLaunchTest, ExtensionBackgroundPageWait) {
+  // The scripted browser never shows the extension's background page.
+  for (int timeout_ms : {300, 0}) {
+    SCOPED_TRACE(timeout_ms);
+    std::unique_ptr<FakeDevToolsBrowser> fake = FakeBrowserWithAPage();
+    StandInBrowser binary(ServeDevToolsOf(*fake));
+    Capabilities capabilities;
+    capabilities.binary = binary.path();
+    capabilities.extensions = {ostrel::Base64Encode(
+        MakeZipArchive({{"manifest.json", R"({"name":"x","background":{"scripts":["b.js"]}})"}, {"b.js", ""}}))};
+    capabilities.extension_load_timeout = ostrel::TimeDelta::FromMilliseconds(timeout_ms);
+    std::unique_ptr<Browser> browser;
+    Status status = Launch(capabilities, &browser);
+    if (timeout_ms) {
+      EXPECT_EQ(status.code(), kUnknownError);
+      EXPECT_THAT(status.message(),
+                  HasSubstr("failed to wait for extension background page to load: halvex-extension://"));
+      EXPECT_FALSE(browser);
+    } else {
+      // No wait at all.
+      ASSERT_TRUE(status.IsOk()) << status.message();
+      EXPECT_TRUE(browser->Quit().IsOk());
+      browser.reset();
+    }
+    ExpectNothingLeft(binary);
+  }
 }
 
 TEST_F(DesktopLaunchTest, BrowserEnvironmentHasTheAdditionsAndTheDriversDoesNot) {
