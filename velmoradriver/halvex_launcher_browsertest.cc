@@ -15,16 +15,20 @@
 #include "ostrel/base/files/file_util.h"
 #include "ostrel/base/files/owned_temp_dir.h"
 #include "ostrel/base/files/scoped_fd.h"
+#include "ostrel/net/socket/test/test_io_thread.h"
 #include "tests/fakes/test_driver_network.h"
 #include "tests/support/browser_leftovers.h"
 #include "tests/support/headless_browser.h"
+#include "tests/support/real_adb_server.h"
 #include "tests/support/scoped_driver_option.h"
 #include "tests/support/stand_in_browser.h"
 #include "tests/support/test_page_server.h"
 #include "tests/support/velmora_launcher.h"
 #include "velmoradriver/capabilities.h"
+#include "velmoradriver/halvex/adb_impl.h"
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/browser_info.h"
+#include "velmoradriver/halvex/device_manager.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
 #include "velmoradriver/halvex/web_view.h"
@@ -213,6 +217,22 @@ TEST(LauncherAttachBrowserTest, AttachesAtTheDebuggerAddressAndQuitLeavesTheBrow
     // The second attach finds the browser still there.
     EXPECT_TRUE(browser->Quit().IsOk());
   }
+}
+
+TEST(LauncherAndroidBrowserTest, WithoutADeviceTheAdbServersRefusalIsReturned) {
+  ostrel::net::TestIOThread io_thread;
+  RealAdbServer server;
+  ASSERT_TRUE(server.Start());
+  AdbImpl adb(io_thread.task_runner(), server.port());
+  DeviceManager device_manager(&adb);
+  TestDriverNetwork network;
+  Capabilities capabilities;
+  capabilities.android_package = "com.halvex.beta";
+  std::unique_ptr<Browser> browser;
+  Status status = LaunchBrowser(network.url_loader_factory(), network.socket_factory(), &device_manager, capabilities,
+                                {}, &browser, /*w3c=*/true);
+  EXPECT_EQ(status.message(), "unknown error: There are no devices online");
+  EXPECT_FALSE(browser);
 }
 
 }  // namespace
