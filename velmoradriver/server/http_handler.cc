@@ -539,6 +539,13 @@ void HttpHandler::Handle(const ostrel::net::HttpServerRequestInfo& request, cons
   if (ran_command && path == kShutdownPath) received_shutdown_ = true;
 }
 
+void HttpHandler::ShutDown() {
+  ostrel::net::HttpServerRequestInfo request;
+  request.method = "GET";
+  request.path = url_base_ + kShutdownPath;
+  Handle(request, ResponseSender([](std::unique_ptr<ostrel::net::HttpServerResponseInfo>) {}));
+}
+
 bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& request, const std::string& trimmed_path,
                                 const ResponseSender& send_response_func) {
   ostrel::DictionaryValue params;

@@ -60,6 +60,10 @@ class HttpHandler {
   // "shutdown" request, not at all.
   void Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func);
 
+  // Runs what a "shutdown" request runs, with no one to answer: every session
+  // that is not detached quits its browser, then the command loop ends.
+  void ShutDown();
+
   // A client's WebSocket upgrade on `connection_id` of `http_server`: taken
   // for a session that may hold one and has none open, else refused.
   void OnWebSocketRequest(HttpServer* http_server, int connection_id,

@@ -29,6 +29,7 @@
 #include "velmoradriver/server/http_handler.h"
 #include "velmoradriver/server/http_server.h"
 #include "velmoradriver/server/server_options.h"
+#include "velmoradriver/server/termination_signals.h"
 #include "velmoradriver/version.h"
 
 using ostrel::net::HttpServerRequestInfo;
@@ -141,6 +142,9 @@ void RunServer(uint16_t port, bool allow_remote, const std::vector<IPAddress>& a
   HttpHandler handler(cmd_run_loop.QuitClosure(), io_thread.task_runner(), main_task_executor.task_runner(), url_base,
                       adb_port);
   HttpRequestCallback handle_request_func = ostrel::BindRepeating(&HandleRequestOnCmdThread, &handler, allow_list);
+  // SIGTERM and SIGINT end the driver as "shutdown" does, quitting the browsers.
+  TerminationSignalWatcher signal_watcher(main_task_executor.task_runner(),
+                                          ostrel::BindRepeating(&HttpHandler::ShutDown, handler.GetWeakPtr()));
 
   io_thread.task_runner()->PostTask(
       FROM_HERE, ostrel::BindOnce(&StartServerOnIOThread, port, allow_remote, allow_list,
@@ -167,6 +171,7 @@ void PrintStartupLines(const ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  BlockTerminationSignals();
   ostrel::CommandLine::Init(argc, argv);
   ostrel::ExitManager exit_manager;
   const ostrel::CommandLine& command_line = *ostrel::CommandLine::ForCurrentProcess();
