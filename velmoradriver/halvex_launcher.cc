@@ -40,6 +40,7 @@ constexpr char kBrowserShortName[] = "Velmora";
 constexpr char kBrowserCommandName[] = "velmora";
 constexpr char kDevToolsActivePortFile[] = "DevToolsActivePort";
 constexpr ostrel::TimeDelta kDefaultBrowserStartWait = ostrel::TimeDelta::FromSeconds(60);
+constexpr ostrel::TimeDelta kHelperEndWait = ostrel::TimeDelta::FromSeconds(30);
 constexpr ostrel::TimeDelta kStartAttemptInterval = ostrel::TimeDelta::FromMilliseconds(50);
 constexpr int kStartAttemptSeconds = 1;
 constexpr int kAttachWaitSeconds = 60;
@@ -243,6 +244,15 @@ Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWe
   if (!process.IsValid())
     return Status(kUnknownError, ostrel::StringPrintf("Failed to create %s process.", kBrowserShortName));
 
+  // A browser that fails to start may leave helpers behind it, writing into
+  // the profile made for it; they end before the profile goes. A profile of
+  // the user's own may be another browser's, whose processes are not ours.
+  const auto end_helpers = [&] {
+    if (user_data_dir.IsValid() &&
+        !EndHelperProcesses("--user-data-dir=" + setup.command.GetSwitchValueNative("user-data-dir"),
+                            ostrel::TimeTicks::Now() + kHelperEndWait))
+      LOG(WARNING) << "Helper processes of a failed " << kBrowserShortName << " start are still running";
+  };
   const ostrel::FilePath program = setup.command.GetProgram();
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + g_browser_start_wait;
   std::unique_ptr<DevToolsHttpClient> http_client;
@@ -259,8 +269,10 @@ Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWe
     if (status.IsOk()) break;
     int wait_status = 0;
     const ostrel::TerminationStatus termination_status = process.GetTerminationStatus(&wait_status);
-    if (termination_status != ostrel::STILL_RUNNING)
+    if (termination_status != ostrel::STILL_RUNNING) {
+      end_helpers();
       return BrowserEndedDuringStart(termination_status, wait_status, status, program);
+    }
     ostrel::PlatformThread::Sleep(kStartAttemptInterval);
     if (ostrel::TimeTicks::Now() >= deadline) break;
   }
@@ -268,6 +280,7 @@ Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWe
     LOG(INFO) << "Failed to connect to " << kBrowserShortName << ". Attempting to kill it.";
     if (!process.Terminate(0, true) && process.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING)
       return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName), status);
+    end_helpers();
     return status;
   }
 

@@ -31,10 +31,13 @@ constexpr ostrel::TimeDelta kPagePollInterval = ostrel::TimeDelta::FromMilliseco
 
 Status CannotKill() { return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName)); }
 
-// The browser's helper processes (renderers, the network service) outlive it
-// for a moment and may still write into its profile. Each carries the
-// profile on its command line: ends them all, so that the profile is deleted
-// for good.
+// Takes the directory out of `from`, when it holds one, into the empty `to`.
+void HandOver(TempDirWithRetry* from, TempDirWithRetry* to) {
+  if (from->IsValid()) CHECK(to->Set(from->Take()));
+}
+
+}  // namespace
+
 bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeTicks deadline) {
   if (user_data_dir_argument.empty()) return true;
   while (true) {
@@ -45,13 +48,6 @@ bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeT
     ostrel::PlatformThread::Sleep(kKillPollInterval);
   }
 }
-
-// Takes the directory out of `from`, when it holds one, into the empty `to`.
-void HandOver(TempDirWithRetry* from, TempDirWithRetry* to) {
-  if (from->IsValid()) CHECK(to->Set(from->Take()));
-}
-
-}  // namespace
 
 DesktopBrowser::DesktopBrowser(std::unique_ptr<DevToolsHttpClient> http_client,
                                std::unique_ptr<DevToolsClient> browser_wide_client,

@@ -12,6 +12,13 @@
 #include "velmoradriver/status.h"
 #include "velmoradriver/util.h"
 
+// The browser's helper processes (renderers, the network service) outlive it
+// for a moment and may still write into its profile. Each carries the
+// profile on its command line as `user_data_dir_argument`
+// ("--user-data-dir=<dir>"): ends them all, so that the profile is deleted for
+// good. False when some still run at `deadline`; an empty argument ends none.
+bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeTicks deadline);
+
 // A browser process that the driver started on this machine, with the
 // temporary profile and extension directories made for it. Quitting closes or
 // kills the process; destroying the instance deletes the directories, unless
