@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "ostrel/base/logging.h"
+#include "ostrel/base/strings/base64.h"
 #include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/threading/io_context.h"
 #include "ostrel/base/weak_ptr.h"
@@ -646,6 +647,17 @@ HttpServer::HttpServer(std::unique_ptr<TCPServerSocket> server_socket, Delegate*
 
 HttpServer::~HttpServer() = default;
 
+namespace {
+
+// A client's nonce is 16 random bytes in base64; anything else is no
+// handshake of the protocol's, whatever the handshake library would take.
+bool IsWebSocketKey(const std::string& key) {
+  std::string nonce;
+  return key.size() == 24 && Base64Decode(key, &nonce) && nonce.size() == 16;
+}
+
+}  // namespace
+
 void HttpServer::AcceptWebSocket(int connection_id, const HttpServerRequestInfo& request) {
   Connection* connection = impl_->Find(connection_id);
   if (!connection || !connection->upgrade_pending()) return;
@@ -654,6 +666,8 @@ void HttpServer::AcceptWebSocket(int connection_id, const HttpServerRequestInfo&
     Send500(connection_id, "Invalid request format. The version is not valid.");
   } else if (request.GetHeaderValue("sec-websocket-key").empty()) {
     Send500(connection_id, "Invalid request format. Sec-WebSocket-Key is empty or isn't specified.");
+  } else if (!IsWebSocketKey(request.GetHeaderValue("sec-websocket-key"))) {
+    Send500(connection_id, "Invalid request format. Sec-WebSocket-Key is not the base64 of 16 bytes.");
   } else {
     connection->StartAccept();
   }

@@ -396,6 +396,10 @@ TEST_F(HttpServerWebSocketTest, BadUpgradesGetTheirRefusalText) {
       {"Sec-WebSocket-Version: 12\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
        "Invalid request format. The version is not valid."},
       {"Sec-WebSocket-Version: 13\r\n", "Invalid request format. Sec-WebSocket-Key is empty or isn't specified."},
+      {"Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: not base64 at all!\r\n",
+       "Invalid request format. Sec-WebSocket-Key is not the base64 of 16 bytes."},
+      {"Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: a2V5\r\n",
+       "Invalid request format. Sec-WebSocket-Key is not the base64 of 16 bytes."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
