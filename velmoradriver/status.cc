@@ -1,19 +1,26 @@
 #include "velmoradriver/status.h"
 
+#include <mutex>
+
 #include "ostrel/base/debug/stack_trace.h"
 
-namespace {
+// The return addresses taken when an error is made, and their text once read.
+class Status::CapturedStack {
+ public:
+  const std::string& text() const {
+    std::call_once(symbolized_, [this] { text_ = trace_.ToString(); });
+    return text_;
+  }
 
-std::string CaptureStackTraceIfError(StatusCode code) {
-  if (code == kOk) return std::string();
-  return ostrel::debug::StackTrace().ToString();
+ private:
+  const ostrel::debug::StackTrace trace_{ostrel::debug::StackTrace::FramePointers()};
+  mutable std::once_flag symbolized_;
+  mutable std::string text_;
+};
+
+std::shared_ptr<const Status::CapturedStack> Status::CaptureStackIfError(StatusCode code) {
+  return code == kOk ? nullptr : std::make_shared<const CapturedStack>();
 }
-
-std::string StackTraceOfCauseIfError(StatusCode code, const Status& cause) {
-  return code == kOk ? std::string() : cause.stack_trace();
-}
-
-}  // namespace
 
 const char* StatusCodeToString(StatusCode code) {
   switch (code) {
@@ -86,22 +93,24 @@ const char* StatusCodeToString(StatusCode code) {
   }
 }
 
-Status::Status(StatusCode code)
-    : code_(code), msg_(StatusCodeToString(code)), stack_trace_(CaptureStackTraceIfError(code)) {}
+Status::Status(StatusCode code) : code_(code), msg_(StatusCodeToString(code)), stack_(CaptureStackIfError(code)) {}
 
 Status::Status(StatusCode code, const std::string& details)
-    : code_(code),
-      msg_(std::string(StatusCodeToString(code)) + ": " + details),
-      stack_trace_(CaptureStackTraceIfError(code)) {}
+    : code_(code), msg_(std::string(StatusCodeToString(code)) + ": " + details), stack_(CaptureStackIfError(code)) {}
 
 Status::Status(StatusCode code, const Status& cause)
     : code_(code),
       msg_(std::string(StatusCodeToString(code)) + "\nfrom " + cause.message()),
-      stack_trace_(StackTraceOfCauseIfError(code, cause)) {}
+      stack_(code == kOk ? nullptr : cause.stack_) {}
 
 Status::Status(StatusCode code, const std::string& details, const Status& cause)
     : code_(code),
       msg_(std::string(StatusCodeToString(code)) + ": " + details + "\nfrom " + cause.message()),
-      stack_trace_(StackTraceOfCauseIfError(code, cause)) {}
+      stack_(code == kOk ? nullptr : cause.stack_) {}
+
+const std::string& Status::stack_trace() const {
+  static const std::string kNoStack;
+  return stack_ ? stack_->text() : kNoStack;
+}
 
 void Status::AddDetails(const std::string& details) { msg_ += "\n  (" + details + ")"; }

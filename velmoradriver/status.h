@@ -1,6 +1,7 @@
 #ifndef VELMORADRIVER_STATUS_H_
 #define VELMORADRIVER_STATUS_H_
 
+#include <memory>
 #include <string>
 
 // The numbered outcomes of driver operations. The numbers go out in the legacy
@@ -48,6 +49,9 @@ const char* StatusCodeToString(StatusCode code);
 
 // The result of a driver operation. An error remembers the call stack where it
 // was first made; an error made from a cause keeps the cause's stack instead.
+// Only the return addresses are taken when the error is made: errors are made
+// far more often than their trace is read, so symbols are looked up on the
+// first read. Copies share the captured stack and read the same text.
 class Status {
  public:
   explicit Status(StatusCode code);
@@ -60,15 +64,22 @@ class Status {
 
   StatusCode code() const { return code_; }
   const std::string& message() const { return msg_; }
-  const std::string& stack_trace() const { return stack_trace_; }
+  // One frame per line, innermost first; empty for a success.
+  const std::string& stack_trace() const;
 
   // Appends one "\n  (details)" line to the message.
   void AddDetails(const std::string& details);
 
  private:
+  class CapturedStack;
+
+  static std::shared_ptr<const CapturedStack> CaptureStackIfError(StatusCode code);
+
   StatusCode code_;
   std::string msg_;
-  std::string stack_trace_;
+  // Null for a success. Shared, as the stack of a cause passes to the
+  // statuses made from it.
+  std::shared_ptr<const CapturedStack> stack_;
 };
 
 #endif  // VELMORADRIVER_STATUS_H_

@@ -1,6 +1,8 @@
 #include "velmoradriver/status.h"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -85,6 +87,18 @@ TEST(StatusTest, CopiesCarryAllFields) {
     EXPECT_EQ(s.message(), original.message());
     EXPECT_EQ(s.stack_trace(), original.stack_trace());
   }
+}
+
+// The trace is looked up on its first read; copies on other threads may make
+// that read at the same time.
+TEST(StatusTest, CopiesOnThreadsReadOneTraceText) {
+  const Status original(kUnknownError, "u");
+  std::vector<std::string> texts(4);
+  std::vector<std::thread> readers;
+  for (std::string& text : texts) readers.emplace_back([copy = original, &text] { text = copy.stack_trace(); });
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(original.stack_trace().rfind("#0 ", 0), 0u);
+  for (const std::string& text : texts) EXPECT_EQ(text, original.stack_trace());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "velmoradriver/halvex/devtools_client_impl.h"
 
+#include <string_view>
 #include <utility>
 
 #include "ostrel/base/json/json_reader.h"
@@ -32,6 +33,28 @@ constexpr ostrel::TimeDelta kEventLoopSlice = ostrel::TimeDelta::FromMillisecond
 
 std::string TimedOutMessage(const Timeout& timeout) {
   return ostrel::StringPrintf("Timed out receiving message from renderer: %.3lf", timeout.GetDuration().InSecondsF());
+}
+
+// The JSON of a command, written around the caller's params rather than from
+// a dictionary holding a copy of them; the keys keep the writer's order.
+std::string CommandMessage(int id, const std::string& method, const ostrel::DictionaryValue& params,
+                           const std::string& session_id) {
+  std::string params_json;
+  ostrel::JsonWriter::Write(params, &params_json);
+  std::string method_json;
+  ostrel::JsonWriter::Write(ostrel::Value(method), &method_json);
+  std::string session_id_json;
+  if (!session_id.empty()) ostrel::JsonWriter::Write(ostrel::Value(session_id), &session_id_json);
+  std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":" + method_json;
+  message.reserve(message.size() + params_json.size() + session_id_json.size() + 24);
+  message += ",\"params\":";
+  message += params_json;
+  if (!session_id.empty()) {
+    message += ",\"sessionId\":";
+    message += session_id_json;
+  }
+  message += '}';
+  return message;
 }
 
 // Lowers the nesting depth on every way out of ProcessNextMessage.
@@ -222,13 +245,7 @@ Status DevToolsClientImpl::SendCommandInternal(const std::string& method, const 
   if (!parent_ && !socket_->IsConnected()) return Status(kDisconnected, "not connected to DevTools");
 
   int command_id = client_command_id != 0 ? client_command_id : next_id_++;
-  ostrel::DictionaryValue command;
-  command.SetInteger("id", command_id);
-  command.SetString("method", method);
-  command.Set("params", params.DeepCopy());
-  if (!session_id_.empty()) command.SetString("sessionId", session_id_);
-  std::string message;
-  ostrel::JsonWriter::Write(command, &message);
+  const std::string message = CommandMessage(command_id, method, params, session_id_);
   if (IsVerboseLogOn(1)) {
     VLOG(1) << "DevTools WebSocket Command: " << method << " (id=" << command_id << ") " << id_ << " "
             << FormatValueForDisplay(params);
@@ -424,11 +441,25 @@ Status DevToolsClientImpl::NotifyCommandResponseListeners() {
   return Status(kOk);
 }
 
+namespace {
+
+// The dictionary under `key`, taken out of `dict`; null when there is none.
+std::unique_ptr<ostrel::DictionaryValue> TakeDictionary(ostrel::DictionaryValue* dict, std::string_view key) {
+  ostrel::DictionaryValue* found = nullptr;
+  if (!dict->GetDictionaryWithoutPathExpansion(key, &found)) return nullptr;
+  std::unique_ptr<ostrel::Value> taken;
+  dict->RemoveKey(key, &taken);
+  return ostrel::DictionaryValue::From(std::move(taken));
+}
+
+}  // namespace
+
 bool ParseInspectorMessage(const std::string& message, int expected_id, std::string* session_id,
                            DevToolsMessageKind* kind, DevToolsEvent* event, DevToolsCommandResponse* command_response) {
-  std::unique_ptr<ostrel::Value> value = ostrel::JsonReader::Read(message, ostrel::JSON_REPLACE_INVALID_CHARACTERS);
-  const ostrel::DictionaryValue* message_dict = nullptr;
-  if (!value || !value->GetAsDictionary(&message_dict)) return false;
+  // Parsed once; what the caller gets is moved out of the parsed message.
+  std::unique_ptr<ostrel::DictionaryValue> message_dict =
+      ostrel::DictionaryValue::From(ostrel::JsonReader::Read(message, ostrel::JSON_REPLACE_INVALID_CHARACTERS));
+  if (!message_dict) return false;
 
   session_id->clear();
   message_dict->GetString("sessionId", session_id);
@@ -438,10 +469,9 @@ bool ParseInspectorMessage(const std::string& message, int expected_id, std::str
     std::string method;
     if (!message_dict->GetString("method", &method)) return false;
     *kind = DevToolsMessageKind::kEvent;
-    event->method = method;
-    const ostrel::DictionaryValue* params = nullptr;
-    event->params = message_dict->GetDictionary("params", &params) ? params->DeepCopy()
-                                                                   : std::make_unique<ostrel::DictionaryValue>();
+    event->method = std::move(method);
+    event->params = TakeDictionary(message_dict.get(), "params");
+    if (!event->params) event->params = std::make_unique<ostrel::DictionaryValue>();
     return true;
   }
 
@@ -449,11 +479,9 @@ bool ParseInspectorMessage(const std::string& message, int expected_id, std::str
   if (!id) return false;
   *kind = DevToolsMessageKind::kCommandResponse;
   command_response->id = *id;
-  const ostrel::DictionaryValue* result = nullptr;
   const ostrel::DictionaryValue* error = nullptr;
-  if (message_dict->GetDictionary("result", &result)) {
-    command_response->result = result->DeepCopy();
-  } else if (message_dict->GetDictionary("error", &error)) {
+  if ((command_response->result = TakeDictionary(message_dict.get(), "result"))) return true;
+  if (message_dict->GetDictionary("error", &error)) {
     ostrel::JsonWriter::Write(*error, &command_response->error);
   } else {
     // Some commands answer with neither.

@@ -3,8 +3,6 @@
 #include <list>
 #include <utility>
 
-#include "ostrel/base/json/json_reader.h"
-#include "ostrel/base/json/values.h"
 #include "ostrel/base/location.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/threading/condition_variable.h"
@@ -14,6 +12,7 @@
 #include "ostrel/net/base/net_errors.h"
 #include "velmoradriver/net/command_id.h"
 #include "velmoradriver/net/driver_url_request_context_getter.h"
+#include "velmoradriver/net/message_id.h"
 #include "velmoradriver/net/websocket.h"
 #include "velmoradriver/net/websocket_listener.h"
 
@@ -23,12 +22,20 @@ constexpr size_t kReadBufferSize = 4096;
 
 // Replies to ids that no DevToolsClient of ours sent (those of a client's own
 // WebSocket, or malformed ones) must not be taken for our replies. Events and
-// anything that is not a JSON dictionary pass.
+// anything that is not a JSON dictionary pass. Only the id is read: the client
+// parses the message, once.
 bool IsForDevToolsClient(const std::string& message) {
-  std::unique_ptr<ostrel::Value> value = ostrel::JsonReader::Read(message, ostrel::JSON_REPLACE_INVALID_CHARACTERS);
-  if (!value || !value->is_dict()) return true;
-  const ostrel::Value* id = value->GetDict().FindKey("id");
-  return !id || (id->is_int() && IsDevToolsClientCommandId(id->GetInt()));
+  const MessageId id = ReadMessageId(message);
+  switch (id.kind) {
+    case MessageId::Kind::kNotAnObject:
+    case MessageId::Kind::kAbsent:
+      return true;
+    case MessageId::Kind::kInteger:
+      return IsDevToolsClientCommandId(id.value);
+    case MessageId::Kind::kOther:
+      break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -72,7 +79,8 @@ class SyncWebSocketImpl::SharedCore : public WebSocketListener, public std::enab
   bool Send(const std::string& message) {
     bool sent = false;
     ostrel::WaitableEvent done;
-    if (!PostToIOThread(FROM_HERE, [self = shared_from_this(), message, &sent, &done] {
+    // By reference: this call waits until the IO thread has framed it.
+    if (!PostToIOThread(FROM_HERE, [self = shared_from_this(), &message, &sent, &done] {
           self->SendOnIOThread(message, &sent, &done);
         }))
       return false;
@@ -95,10 +103,10 @@ class SyncWebSocketImpl::SharedCore : public WebSocketListener, public std::enab
   }
 
   // WebSocketListener, on the IO thread:
-  void OnMessageReceived(const std::string& message) override {
+  void OnMessageReceived(std::string&& message) override {
     const bool keep = IsForDevToolsClient(message);
     ostrel::AutoLock lock(lock_);
-    if (keep) received_queue_.push_back(message);
+    if (keep) received_queue_.push_back(std::move(message));
     on_update_.Signal();
   }
 

@@ -94,13 +94,15 @@ TEST_F(SyncWebSocketImplTest, TalksOverEitherLoopback) {
 }
 
 TEST_F(SyncWebSocketImplTest, KeepsOnlyRepliesToDevToolsClientCommands) {
-  ScriptedServer server(net::IPAddress::IPv4Localhost(),
-                        {AcceptThen({"{\"id\":0}", "{\"id\":-5}", "{\"id\":\"7\"}", "{\"id\":7}",
-                                     "{\"method\":\"Page.loadEventFired\"}", "[1,2]", "not json", "{\"id\":8}"})});
+  ScriptedServer server(
+      net::IPAddress::IPv4Localhost(),
+      {AcceptThen({"{\"id\":0}", "{\"id\":-5}", "{\"id\":\"7\"}", "{\"id\":7}", "{\"method\":\"Page.loadEventFired\"}",
+                   "[1,2]", "not json", "{\"id\":8}", "{\"result\":{\"id\":3},\"id\":-2}",
+                   "{\"params\":{\"id\":-3},\"method\":\"m\"}"})});
   std::unique_ptr<SyncWebSocket> socket = MakeSocket();
   ASSERT_TRUE(socket->Connect(server.Url("ws", "127.0.0.1")));
-  EXPECT_THAT(Receive(*socket, 5),
-              ElementsAre("{\"id\":7}", "{\"method\":\"Page.loadEventFired\"}", "[1,2]", "not json", "{\"id\":8}"));
+  EXPECT_THAT(Receive(*socket, 6), ElementsAre("{\"id\":7}", "{\"method\":\"Page.loadEventFired\"}", "[1,2]",
+                                               "not json", "{\"id\":8}", "{\"params\":{\"id\":-3},\"method\":\"m\"}"));
   EXPECT_FALSE(socket->HasPendingMessage());
 }
 

@@ -1,5 +1,6 @@
 #include "velmoradriver/net/websocket.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr size_t kSecKeyBytes = 16;
+// A frame's announced length is reserved at once, so that its payload is not
+// moved as it grows; beyond this the string grows as the bytes arrive.
+constexpr uint64_t kMaxPayloadReservation = 128 << 20;
 
 std::string AddressesToJson(const net::AddressList& addresses) {
   ostrel::ListValue list;
@@ -99,7 +103,7 @@ bool WebSocket::Send(const std::string& message) {
   const size_t payload_start = frame.size();
   frame += message;
   net::MaskWebSocketFramePayload(header.masking_key, 0, frame.data() + payload_start, message.size());
-  Write(frame);
+  Write(std::move(frame));
   return true;
 }
 
@@ -124,12 +128,15 @@ void WebSocket::OnSocketConnect(int code) {
       url_.path().c_str(), url_.host().c_str(), sec_key_.c_str());
   VLOG(4) << "WebSocket::OnSocketConnect handshake\n" << handshake;
   ostrel::WeakPtr<WebSocket> weak = weak_factory_.GetWeakPtr();
-  Write(handshake);
+  Write(std::move(handshake));
   if (weak && state_ != CLOSED) ReadLoop();
 }
 
-void WebSocket::Write(const std::string& data) {
-  pending_write_ += data;
+void WebSocket::Write(std::string data) {
+  if (pending_write_.empty())
+    pending_write_ = std::move(data);
+  else
+    pending_write_ += data;
   // Bytes left in the write buffer mean a write is in flight; its completion
   // carries on with the pending bytes.
   if (!write_buffer_ || write_buffer_->BytesRemaining() == 0) ContinueWriting();
@@ -185,10 +192,16 @@ void WebSocket::OnRead(bool read_again, int code) {
     return;
   }
   ostrel::WeakPtr<WebSocket> weak = weak_factory_.GetWeakPtr();
+  // Kept alive here: the buffer may be replaced below while its bytes are
+  // still being decoded.
+  const std::shared_ptr<net::IOBuffer> buffer = read_buffer_;
+  const size_t size = static_cast<size_t>(code);
+  if (size == buffer->size() && size < kMaxReadBufferSize)
+    read_buffer_ = std::make_shared<net::IOBuffer>(std::min(size * 2, kMaxReadBufferSize));
   if (state_ == CONNECTING)
-    OnReadDuringHandshake(read_buffer_->data(), static_cast<size_t>(code));
+    OnReadDuringHandshake(buffer->data(), size);
   else if (state_ == OPEN)
-    OnReadDuringOpen(read_buffer_->data(), static_cast<size_t>(code));
+    OnReadDuringOpen(buffer->data(), size);
   if (weak && read_again && state_ != CLOSED) ReadLoop();
 }
 
@@ -226,6 +239,7 @@ void WebSocket::OnReadDuringOpen(const char* data, size_t size) {
     if (chunk.header) {
       current_frame_masked_ = chunk.header->masked;
       current_masking_key_ = chunk.header->masking_key;
+      next_message_.reserve(static_cast<size_t>(std::min(chunk.header->payload_length, kMaxPayloadReservation)));
     }
     const size_t part_start = next_message_.size();
     next_message_.append(chunk.payload);
@@ -238,7 +252,7 @@ void WebSocket::OnReadDuringOpen(const char* data, size_t size) {
     std::string message = std::move(next_message_);
     next_message_.clear();
     bytes_received_ = 0;
-    listener_->OnMessageReceived(message);
+    listener_->OnMessageReceived(std::move(message));
     if (!weak || state_ == CLOSED) return;
   }
   if (!framing_ok) CloseWithError(net::ERR_FAILED);

@@ -24,7 +24,10 @@ class WebSocket {
  public:
   enum State { INITIALIZED, CONNECTING, OPEN, CLOSED };
 
-  // `listener` must outlive this object.
+  // `listener` must outlive this object. Reads start at `read_buffer_size`
+  // bytes; each read that fills the buffer doubles it, up to
+  // kMaxReadBufferSize, so that a large message arrives in few reads.
+  static constexpr size_t kMaxReadBufferSize = 1 << 20;
   WebSocket(const ostrel::Url& url, WebSocketListener* listener, size_t read_buffer_size = 4096);
   WebSocket(const WebSocket&) = delete;
   WebSocket& operator=(const WebSocket&) = delete;
@@ -41,7 +44,7 @@ class WebSocket {
 
  private:
   void OnSocketConnect(int code);
-  void Write(const std::string& data);
+  void Write(std::string data);
   void ContinueWriting();
   // False when the write failed and the connection was closed.
   bool HandleWriteResult(int code);
@@ -61,7 +64,7 @@ class WebSocket {
   std::string handshake_response_;
   std::shared_ptr<ostrel::net::DrainableIOBuffer> write_buffer_;
   std::string pending_write_;
-  const std::shared_ptr<ostrel::net::IOBuffer> read_buffer_;
+  std::shared_ptr<ostrel::net::IOBuffer> read_buffer_;
   ostrel::net::WebSocketFrameParser parser_;
   ostrel::net::WebSocketMaskingKey current_masking_key_;
   bool current_frame_masked_ = false;

@@ -8,8 +8,8 @@ class WebSocketListener {
  public:
   virtual ~WebSocketListener() = default;
 
-  // One whole frame's payload.
-  virtual void OnMessageReceived(const std::string& message) = 0;
+  // One whole frame's payload, handed over.
+  virtual void OnMessageReceived(std::string&& message) = 0;
   // The open connection has ended.
   virtual void OnClose() = 0;
 };

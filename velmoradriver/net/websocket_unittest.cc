@@ -31,9 +31,9 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 class RecordingListener : public WebSocketListener {
  public:
-  void OnMessageReceived(const std::string& message) override {
+  void OnMessageReceived(std::string&& message) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back(message);
+    messages_.push_back(std::move(message));
     changed_.notify_all();
   }
   void OnClose() override {
@@ -180,6 +180,25 @@ TEST_F(WebSocketTest, DeliversEachFrameOnceComplete) {
   ASSERT_EQ(Connect(server.Url("ws", "127.0.0.1")), net::OK);
   EXPECT_THAT(listener_.WaitForMessages(6),
               ElementsAre("split over reads", "one", "two", "masked in pieces", "fragment ", "continued"));
+}
+
+// Reads grow past the first buffer's size while the message streams in; the
+// masking offset and the bytes of the next frame must survive each growth.
+TEST_F(WebSocketTest, ALargeMessageArrivesWholeOverGrowingReads) {
+  const net::WebSocketMaskingKey key{{0x9a, 0x01, 0x7f, 0xe3}};
+  std::string large(3 * WebSocket::kMaxReadBufferSize + 17, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
+  ScriptedServer server(net::IPAddress::IPv4Localhost(), {[&](ScriptedServer::Connection& connection) {
+                          connection.Send(connection.AcceptReply() +
+                                          ServerFrame(large, true, net::WebSocketFrameHeader::kOpCodeText, key) +
+                                          ServerFrame("after"));
+                          connection.HoldUntilStopped();
+                        }});
+  ASSERT_EQ(Connect(server.Url("ws", "127.0.0.1")), net::OK);
+  const std::vector<std::string> messages = listener_.WaitForMessages(2);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0] == large);
+  EXPECT_EQ(messages[1], "after");
 }
 
 TEST_F(WebSocketTest, SendsMaskedFramesWithTheShortestLengthEncoding) {

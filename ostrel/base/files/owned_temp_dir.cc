@@ -23,7 +23,7 @@ OwnedTempDir::~OwnedTempDir() { Delete(); }
 
 bool OwnedTempDir::CreateUnique() {
   if (!path_.empty()) return false;
-  return CreateNewTempDirectory("", &path_);
+  return MakeUniqueTempDir("", &path_);
 }
 
 bool OwnedTempDir::CreateUniqueUnderPath(const FilePath& base_dir) {

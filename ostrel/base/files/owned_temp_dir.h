@@ -14,8 +14,9 @@ class OwnedTempDir {
   OwnedTempDir& operator=(OwnedTempDir&& other) noexcept;
   ~OwnedTempDir();
 
-  // A new directory in the system temporary directory. False when this holder
-  // already holds one or the directory cannot be made.
+  // A new directory with a hidden temporary name in the system temporary
+  // directory. False when this holder already holds one or the directory
+  // cannot be made.
   bool CreateUnique();
   // A new directory inside `base_dir`.
   bool CreateUniqueUnderPath(const FilePath& base_dir);

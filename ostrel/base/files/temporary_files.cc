@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <mutex>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "ostrel/base/files/eintr.h"
@@ -14,17 +12,7 @@ namespace ostrel {
 namespace {
 
 constexpr std::string_view kUniqueTemplate = "XXXXXX";
-
-struct NameBuilderSlot {
-  std::mutex lock;
-  TemporaryNameBuilder builder;
-};
-
-// Never destroyed, so threads that outlive main can still make files.
-NameBuilderSlot& GetNameBuilderSlot() {
-  static NameBuilderSlot* slot = new NameBuilderSlot;
-  return *slot;
-}
+constexpr std::string_view kMakersWord = "Velmora";
 
 // mkstemp and mkdtemp rewrite their argument in place.
 std::vector<char> WritableTemplate(const FilePath& path) {
@@ -34,29 +22,12 @@ std::vector<char> WritableTemplate(const FilePath& path) {
   return buffer;
 }
 
-bool MakeDirectoryFromTemplate(const FilePath& base_dir, std::string_view name_template, FilePath* new_dir) {
-  std::vector<char> buffer = WritableTemplate(base_dir.Append(name_template));
-  if (!mkdtemp(buffer.data())) return false;
-  *new_dir = FilePath(buffer.data());
-  return true;
-}
-
 }  // namespace
 
-void SetTemporaryNameBuilder(TemporaryNameBuilder builder) {
-  NameBuilderSlot& slot = GetNameBuilderSlot();
-  std::lock_guard<std::mutex> hold(slot.lock);
-  slot.builder = std::move(builder);
-}
-
 FilePath BuildTemporaryName(std::string_view identifier) {
-  TemporaryNameBuilder builder;
-  {
-    NameBuilderSlot& slot = GetNameBuilderSlot();
-    std::lock_guard<std::mutex> hold(slot.lock);
-    builder = slot.builder;
-  }
-  return builder ? builder.Run(identifier) : FilePath(identifier);
+  std::string name = ".";
+  name.append(kMakersWord).append(".").append(identifier);
+  return FilePath(name);
 }
 
 bool GetTempDir(FilePath* path) {
@@ -65,31 +36,43 @@ bool GetTempDir(FilePath* path) {
   return true;
 }
 
-bool CreateNewTempDirectory(std::string_view /*prefix*/, FilePath* new_dir) {
-  FilePath temp_dir;
-  return GetTempDir(&temp_dir) && CreateUniqueDirInDir(temp_dir, new_dir);
-}
-
-bool CreateTemporaryDirInDir(const FilePath& base_dir, std::string_view prefix, FilePath* new_dir) {
-  return MakeDirectoryFromTemplate(base_dir, std::string(prefix) + std::string(kUniqueTemplate), new_dir);
-}
-
-bool CreateUniqueDirInDir(const FilePath& base_dir, FilePath* new_dir) {
-  return MakeDirectoryFromTemplate(base_dir, BuildTemporaryName(kUniqueTemplate).value(), new_dir);
+ScopedFd CreateAndOpenFdForTemporaryFileInDir(const FilePath& dir, FilePath* path) {
+  *path = dir.Append(BuildTemporaryName(kUniqueTemplate));
+  std::vector<char> buffer;
+  // A fresh template each try: a failed call may have rewritten it.
+  ScopedFd fd(RetryOnEintr([&] {
+    buffer = WritableTemplate(*path);
+    return mkostemp(buffer.data(), O_CLOEXEC);
+  }));
+  if (fd.is_valid()) *path = FilePath(buffer.data());
+  return fd;
 }
 
 bool CreateTemporaryFileInDir(const FilePath& dir, FilePath* temp_file) {
-  const FilePath name_template = dir.Append(BuildTemporaryName(kUniqueTemplate));
-  std::vector<char> buffer;
-  // A fresh template each try: a failed call may have rewritten it.
-  int fd = RetryOnEintr([&] {
-    buffer = WritableTemplate(name_template);
-    return mkostemp(buffer.data(), O_CLOEXEC);
-  });
-  if (fd < 0) return false;
-  close(fd);
-  *temp_file = FilePath(buffer.data());
+  FilePath path;
+  if (!CreateAndOpenFdForTemporaryFileInDir(dir, &path).is_valid()) return false;
+  *temp_file = path;
   return true;
+}
+
+bool CreateTemporaryDirInDirImpl(const FilePath& base_dir, std::string_view name_template, FilePath* new_dir) {
+  std::vector<char> buffer = WritableTemplate(base_dir.Append(name_template));
+  if (!mkdtemp(buffer.data())) return false;
+  *new_dir = FilePath(buffer.data());
+  return true;
+}
+
+bool MakeTempDirWithPrefix(const FilePath& base_dir, std::string_view prefix, FilePath* new_dir) {
+  return CreateTemporaryDirInDirImpl(base_dir, std::string(prefix) + std::string(kUniqueTemplate), new_dir);
+}
+
+bool CreateUniqueDirInDir(const FilePath& base_dir, FilePath* new_dir) {
+  return CreateTemporaryDirInDirImpl(base_dir, BuildTemporaryName(kUniqueTemplate).value(), new_dir);
+}
+
+bool MakeUniqueTempDir(std::string_view /*prefix*/, FilePath* new_dir) {
+  FilePath temp_dir;
+  return GetTempDir(&temp_dir) && CreateUniqueDirInDir(temp_dir, new_dir);
 }
 
 }  // namespace ostrel

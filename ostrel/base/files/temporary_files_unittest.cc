@@ -15,8 +15,9 @@ namespace {
 
 using testing::MatchesRegex;
 
-// Points TMPDIR at a private directory and restores the variable and the
-// default naming afterwards.
+constexpr char kHiddenName[] = "\\.Velmora\\.[A-Za-z0-9]{6}";
+
+// Points TMPDIR at a private directory and restores the variable afterwards.
 class TemporaryFilesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -25,15 +26,11 @@ class TemporaryFilesTest : public testing::Test {
     setenv("TMPDIR", tmpdir_.GetPath().value().c_str(), 1);
   }
   void TearDown() override {
-    SetTemporaryNameBuilder(nullptr);
     if (old_tmpdir_) {
       setenv("TMPDIR", old_tmpdir_->c_str(), 1);
     } else {
       unsetenv("TMPDIR");
     }
-  }
-  static void UseMakersNames() {
-    SetTemporaryNameBuilder([](std::string_view id) { return FilePath(".Maker." + std::string(id)); });
   }
 
   std::optional<std::string> old_tmpdir_;
@@ -52,58 +49,69 @@ TEST_F(TemporaryFilesTest, TempDirComesFromTmpdir) {
   EXPECT_EQ(dir.value(), "/tmp");
 }
 
-TEST_F(TemporaryFilesTest, DefaultNamesArePlainTemplates) {
-  EXPECT_EQ(BuildTemporaryName("XXXXXX").value(), "XXXXXX");
-  FilePath dir;
-  ASSERT_TRUE(CreateNewTempDirectory("ignored", &dir));
-  EXPECT_EQ(dir.DirName(), tmpdir_.GetPath());
-  EXPECT_THAT(dir.BaseName().value(), MatchesRegex("[A-Za-z0-9]{6}"));
-  EXPECT_TRUE(DirectoryExists(dir));
-}
+TEST_F(TemporaryFilesTest, UniqueDirectoriesAreHiddenNewAndInTmpdir) {
+  EXPECT_EQ(BuildTemporaryName("*").value(), ".Velmora.*");
+  EXPECT_EQ(BuildTemporaryName("XXXXXX").value(), ".Velmora.XXXXXX");
 
-TEST_F(TemporaryFilesTest, InstalledBuilderNamesDirectoriesAndFiles) {
-  UseMakersNames();
-  EXPECT_EQ(BuildTemporaryName("*").value(), ".Maker.*");
-
-  FilePath first, second;
-  ASSERT_TRUE(CreateNewTempDirectory("prefix", &first));
-  ASSERT_TRUE(CreateNewTempDirectory("prefix", &second));
-  EXPECT_NE(first, second);
-  for (const FilePath& dir : {first, second}) {
-    EXPECT_EQ(dir.DirName(), tmpdir_.GetPath());
-    EXPECT_THAT(dir.BaseName().value(), MatchesRegex("\\.Maker\\.[A-Za-z0-9]{6}"));
+  OwnedTempDir first, second;
+  ASSERT_TRUE(first.CreateUnique());
+  ASSERT_TRUE(second.CreateUnique());
+  EXPECT_NE(first.GetPath(), second.GetPath());
+  for (const OwnedTempDir* dir : {&first, &second}) {
+    EXPECT_EQ(dir->GetPath().DirName(), tmpdir_.GetPath());
+    EXPECT_THAT(dir->GetPath().BaseName().value(), MatchesRegex(kHiddenName));
+    EXPECT_TRUE(DirectoryExists(dir->GetPath()));
   }
 
-  FilePath file;
-  ASSERT_TRUE(CreateTemporaryFileInDir(first, &file));
-  EXPECT_EQ(file.DirName(), first);
-  EXPECT_THAT(file.BaseName().value(), MatchesRegex("\\.Maker\\.[A-Za-z0-9]{6}"));
-  std::string contents = "not empty";
-  ASSERT_TRUE(ReadFileToString(file, &contents));
-  EXPECT_EQ(contents, "");
-
   FilePath unique;
-  ASSERT_TRUE(CreateUniqueDirInDir(first, &unique));
-  EXPECT_THAT(unique.BaseName().value(), MatchesRegex("\\.Maker\\.[A-Za-z0-9]{6}"));
+  ASSERT_TRUE(CreateUniqueDirInDir(first.GetPath(), &unique));
+  EXPECT_EQ(unique.DirName(), first.GetPath());
+  EXPECT_THAT(unique.BaseName().value(), MatchesRegex(kHiddenName));
 }
 
-TEST_F(TemporaryFilesTest, PrefixedDirectoriesIgnoreTheBuilder) {
-  UseMakersNames();
+TEST_F(TemporaryFilesTest, ThePrefixOfAUniqueDirectoryIsNeverInItsName) {
   FilePath dir;
-  ASSERT_TRUE(CreateTemporaryDirInDir(tmpdir_.GetPath(), "upload", &dir));
+  ASSERT_TRUE(MakeUniqueTempDir("upload", &dir));
+  EXPECT_THAT(dir.BaseName().value(), MatchesRegex(kHiddenName));
+}
+
+TEST_F(TemporaryFilesTest, PrefixedDirectoriesCarryOnlyThePrefix) {
+  FilePath dir;
+  ASSERT_TRUE(MakeTempDirWithPrefix(tmpdir_.GetPath(), "upload", &dir));
   EXPECT_EQ(dir.DirName(), tmpdir_.GetPath());
   EXPECT_THAT(dir.BaseName().value(), MatchesRegex("upload[A-Za-z0-9]{6}"));
+}
+
+TEST_F(TemporaryFilesTest, TemporaryFilesAreHiddenAndOpen) {
+  FilePath path;
+  ScopedFd fd = CreateAndOpenFdForTemporaryFileInDir(tmpdir_.GetPath(), &path);
+  ASSERT_TRUE(fd.is_valid());
+  EXPECT_EQ(path.DirName(), tmpdir_.GetPath());
+  EXPECT_THAT(path.BaseName().value(), MatchesRegex(kHiddenName));
+  ASSERT_EQ(write(fd.get(), "abc", 3), 3);
+  std::string contents;
+  ASSERT_TRUE(ReadFileToString(path, &contents));
+  EXPECT_EQ(contents, "abc");
+
+  FilePath closed;
+  ASSERT_TRUE(CreateTemporaryFileInDir(tmpdir_.GetPath(), &closed));
+  EXPECT_NE(closed, path);
+  ASSERT_TRUE(ReadFileToString(closed, &contents));
+  EXPECT_EQ(contents, "");
 }
 
 TEST_F(TemporaryFilesTest, MissingBaseDirectoryFails) {
   FilePath missing = tmpdir_.GetPath().Append("missing");
   FilePath out;
-  EXPECT_FALSE(CreateTemporaryDirInDir(missing, "p", &out));
+  EXPECT_FALSE(CreateTemporaryDirInDirImpl(missing, "pXXXXXX", &out));
+  EXPECT_FALSE(MakeTempDirWithPrefix(missing, "p", &out));
   EXPECT_FALSE(CreateUniqueDirInDir(missing, &out));
   EXPECT_FALSE(CreateTemporaryFileInDir(missing, &out));
   EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(CreateAndOpenFdForTemporaryFileInDir(missing, &out).is_valid());
   setenv("TMPDIR", missing.value().c_str(), 1);
-  EXPECT_FALSE(CreateNewTempDirectory("", &out));
+  OwnedTempDir dir;
+  EXPECT_FALSE(dir.CreateUnique());
 }
 
 }  // namespace

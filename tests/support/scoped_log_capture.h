@@ -1,0 +1,46 @@
+#ifndef TESTS_SUPPORT_SCOPED_LOG_CAPTURE_H_
+#define TESTS_SUPPORT_SCOPED_LOG_CAPTURE_H_
+
+#include <string>
+#include <vector>
+
+#include "ostrel/base/logging.h"
+
+// Collects the messages of one severity logged while it lives; nothing is
+// printed meanwhile. One at a time.
+class ScopedLogCapture {
+ public:
+  explicit ScopedLogCapture(ostrel::logging::LogSeverity severity)
+      : previous_(ostrel::logging::GetLogMessageHandler()) {
+    this->severity() = severity;
+    messages().clear();
+    ostrel::logging::SetLogMessageHandler(&Handle);
+  }
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+  ~ScopedLogCapture() { ostrel::logging::SetLogMessageHandler(previous_); }
+
+  const std::vector<std::string>& captured() const { return messages(); }
+
+ private:
+  static std::vector<std::string>& messages() {
+    static std::vector<std::string> list;
+    return list;
+  }
+  static ostrel::logging::LogSeverity& severity() {
+    static ostrel::logging::LogSeverity value;
+    return value;
+  }
+  static bool Handle(ostrel::logging::LogSeverity severity, const char*, int, size_t start, const std::string& text) {
+    if (severity == ScopedLogCapture::severity()) {
+      std::string message = text.substr(start);
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+      messages().push_back(message);
+    }
+    return true;
+  }
+
+  ostrel::logging::LogMessageHandlerFunction previous_;
+};
+
+#endif  // TESTS_SUPPORT_SCOPED_LOG_CAPTURE_H_
