@@ -63,6 +63,11 @@ void FakeAdbServer::SetReply(const std::string& request, Reply reply) {
   replies_[request] = std::move(reply);
 }
 
+void FakeAdbServer::SetShellOutput(const std::string& serial, const std::string& command, const std::string& output) {
+  SetReply("host:transport:" + serial, Reply{"OKAY", true});
+  SetReply("shell:" + command, Reply{"OKAY" + output});
+}
+
 void FakeAdbServer::SetSyncDoneReply(std::string bytes) {
   std::lock_guard<std::mutex> hold(lock_);
   sync_done_reply_ = std::move(bytes);

@@ -47,6 +47,9 @@ class FakeAdbServer {
   // The answer to `request`. A request without one is answered
   // FailWithLength("unknown request") and the connection closed.
   void SetReply(const std::string& request, Reply reply);
+  // Lets the connection switch to the device `serial` and answers the shell
+  // command `command` with "OKAY" and `output`, as a device's shell does.
+  void SetShellOutput(const std::string& serial, const std::string& command, const std::string& output);
   // The answer to the DONE packet of a push; "OKAY" and a zero length unless set.
   void SetSyncDoneReply(std::string bytes);
 

@@ -78,6 +78,25 @@ std::string FakeDevToolsBrowser::Event(const std::string& method, const ostrel::
   return ToJson(event);
 }
 
+std::vector<std::string> FakeDevToolsBrowser::LoadedPageAnswer(const Command& command) {
+  constexpr char kUrl[] = "http://127.0.0.1/";
+  ostrel::DictionaryValue result;
+  std::string expression;
+  if (command.method == "DOM.getDocument") {
+    result.SetString("root.baseURL", kUrl);
+    result.SetString("root.documentURL", kUrl);
+  } else if (command.method == "Runtime.evaluate" && command.params->GetString("expression", &expression)) {
+    if (expression == "1") {
+      result.SetString("result.type", "number");
+      result.SetInteger("result.value", 1);
+    } else if (expression == "document.URL" || expression == "document.readyState") {
+      result.SetString("result.type", "string");
+      result.SetString("result.value", expression == "document.URL" ? kUrl : "complete");
+    }
+  }
+  return {Result(command, result)};
+}
+
 void FakeDevToolsBrowser::SetVersionBody(const std::string& body) {
   std::lock_guard<std::mutex> hold(lock_);
   version_body_ = body;

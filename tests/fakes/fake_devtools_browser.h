@@ -54,6 +54,11 @@ class FakeDevToolsBrowser : public ostrel::net::HttpServer::Delegate {
   static std::string Error(const Command& command, int code, const std::string& message);
   static std::string Event(const std::string& method, const ostrel::DictionaryValue& params,
                            const std::string& session_id = std::string());
+  // The answer of a page that has finished loading to what a web view asks
+  // to learn so (the liveness probe, the document, its URL and ready state);
+  // an empty result for any other command. A script for tests that wait for
+  // a page to load.
+  static std::vector<std::string> LoadedPageAnswer(const Command& command);
 
   // The json/version body; a Halvex browser unless set.
   void SetVersionBody(const std::string& body);

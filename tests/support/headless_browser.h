@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_HEADLESS_BROWSER_H_
 
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "ostrel/base/files/owned_temp_dir.h"
@@ -31,6 +32,12 @@ class HeadlessBrowser {
   const std::string& version() const { return version_; }
   const std::string& user_agent() const { return user_agent_; }
   const ostrel::FilePath& user_data_dir() const { return profile_.GetPath(); }
+
+  // Hand the browser over to a test that ends it itself: its process (started
+  // in a process group of its own), and its profile, which this object then
+  // no longer deletes.
+  ostrel::Process TakeProcess() { return std::move(process_); }
+  ostrel::FilePath TakeUserDataDir() { return profile_.Take(); }
 
  private:
   testing::AssertionResult WaitForDevToolsActivePort();

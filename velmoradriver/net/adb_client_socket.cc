@@ -116,15 +116,21 @@ class AdbFilePush : public AdbClientSocket {
                  BindOnce(&AdbFilePush::OnTransportReply, this));
   }
 
-  // The statuses of the transport switch and of "sync:" are not looked at:
-  // a device that refuses shows in the final status.
-  void OnTransportReply(int result, const std::string&) {
-    if (!ContinuesAfter(result)) return;
+  // A refused switch to the device, or a refused "sync:", ends the push: the
+  // server has shut its side and would never answer the packets.
+  bool ContinuesAfterStatus(int result, const std::string& response) {
+    if (result <= 0) return ContinuesAfter(result);
+    Finish(std::move(callback_), result, response);
+    return false;
+  }
+
+  void OnTransportReply(int result, const std::string& response) {
+    if (!ContinuesAfterStatus(result, response)) return;
     WriteRequest("sync:", false, true, BindOnce(&AdbFilePush::OnSyncReply, this));
   }
 
-  void OnSyncReply(int result, const std::string&) {
-    if (!ContinuesAfter(result)) return;
+  void OnSyncReply(int result, const std::string& response) {
+    if (!ContinuesAfterStatus(result, response)) return;
     std::string target = ostrel::StringPrintf("%s,%d", filename_.c_str(), kRemoteFileMode);
     WriteSyncPacket("SEND", static_cast<uint32_t>(target.size()), target,
                     BindOnce(&AdbFilePush::OnPacketWritten, this));

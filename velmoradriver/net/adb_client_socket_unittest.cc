@@ -256,4 +256,16 @@ TEST_F(AdbClientSocketTest, PushRefusedAtTheEndReportsFail) {
   EXPECT_EQ("FAIL", outcome.response);
 }
 
+TEST_F(AdbClientSocketTest, PushToARefusedDeviceEndsAtTheRefusal) {
+  FakeAdbServer server;
+  server.SetReply("host:transport:emulator-5554", {FakeAdbServer::FailWithLength("device 'emulator-5554' not found")});
+
+  AdbOutcome outcome = Push(server.port(), "--flag\n");
+
+  EXPECT_EQ(1, outcome.result);
+  EXPECT_EQ("FAIL", outcome.response);
+  EXPECT_THAT(server.requests(), ElementsAre("host:transport:emulator-5554"));
+  EXPECT_THAT(server.sync_packets(), IsEmpty());
+}
+
 }  // namespace

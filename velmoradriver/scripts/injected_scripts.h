@@ -26,4 +26,20 @@ extern const char kGetAsyncResultFormat[];
 // Answers its one argument.
 extern const char kIdentityFunction[];
 
+// (element): the part of the element to bring into view, {left, top, width,
+// height} relative to its bounding client rectangle; an area's box from its
+// coordinates.
+extern const char kGetElementRegionScript[];
+
+// (element, center): the middle, or with center false the top-left, {x, y} of
+// the element's visible part in the viewport, scrolled into view first when
+// it is not in view.
+extern const char kGetElementLocationScript[];
+
+// (option element): whether the option's select takes several choices.
+extern const char kIsOptionElementToggleableScript[];
+
+// (area element): the image that uses the area's map.
+extern const char kFindImageOfAreaScript[];
+
 #endif  // VELMORADRIVER_SCRIPTS_INJECTED_SCRIPTS_H_

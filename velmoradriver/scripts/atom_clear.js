@@ -1,0 +1,58 @@
+// Needs atom_base.js, atom_style.js, atom_box.js, atom_overflow.js,
+// atom_shown.js and atom_enabled.js. Empties what a user can edit.
+
+const CLEARABLE_INPUT_TYPES = ['text', 'search', 'tel', 'url', 'email', 'password', 'number', 'file', 'range',
+                               'date', 'month', 'week', 'time', 'datetime-local', 'color'];
+
+function isContentEditable(element) {
+  const editable = element.contentEditable;
+  if (editable === 'true') return true;
+  if (editable !== 'inherit') return false;
+  const parent = composedParentElement(element);
+  return !!parent && isContentEditable(parent);
+}
+
+function isUserEditable(element) {
+  const tag = tagOf(element);
+  if (tag === 'TEXTAREA') return !element.readOnly;
+  if (tag === 'INPUT') {
+    return CLEARABLE_INPUT_TYPES.indexOf(String(element.type).toLowerCase()) !== -1 && !element.readOnly;
+  }
+  return isContentEditable(element);
+}
+
+function focusForClear(element) {
+  const active = element.ownerDocument.activeElement;
+  if (active && active !== element && !isElement(active, 'BODY') && active.blur) active.blur();
+  element.focus();
+}
+
+// The focus leaves the element for the document's body.
+function unfocus(element) {
+  if (!element.ownerDocument.body) throw atomError(UNKNOWN_ERROR, 'Cannot unfocus element after clearing.');
+  element.blur();
+}
+
+function clear(element) {
+  const interactable = isShown(element, true) && isEnabled(element) && styleOf(element, 'pointer-events') !== 'none';
+  if (!interactable) {
+    throw atomError(INVALID_ELEMENT_STATE, 'Element is not currently interactable and may not be manipulated');
+  }
+  if (!isUserEditable(element)) {
+    throw atomError(INVALID_ELEMENT_STATE, 'Element must be user-editable in order to clear it.');
+  }
+  const view = windowOf(element);
+  if (element.value) {
+    focusForClear(element);
+    element.value = '';
+    element.dispatchEvent(new view.Event('change', {bubbles: true, cancelable: false}));
+    unfocus(element);
+  } else if (tagOf(element) === 'INPUT' && (element.getAttribute('type') || '').toLowerCase() === 'number') {
+    focusForClear(element);
+    element.value = '';
+  } else if (isContentEditable(element)) {
+    focusForClear(element);
+    element.innerHTML = '';
+    unfocus(element);
+  }
+}

@@ -1,0 +1,3 @@
+    return @ENTRY@.apply(null, args);
+  })({navigator: window.navigator, document: window.document}, arguments);
+}
