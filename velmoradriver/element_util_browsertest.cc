@@ -42,6 +42,11 @@ const std::map<std::string, TestPage> kPages = {
     {"/middle",
      "<style>body { margin: 0; } iframe { border: 4px solid; padding: 1px; }</style>"
      "<div style='height: 600px'></div><iframe src='/inner' width='300' height='200'></iframe>"},
+    {"/map",
+     "<script>window.clicks = [];</script><div style='height: 1500px'></div>"
+     "<img usemap='#m' width='100' height='100' style='background: blue'>"
+     "<map name='m'><area id='right' shape='rect' coords='60,10,90,40' href='#'"
+     " onclick='window.clicks.push(\"right\"); return false'></map>"},
     {"/inner",
      "<div style='height: 500px'></div>"
      "<button id='target' onclick='window.top.clicks.push(\"target\")'>Press</button>"
@@ -232,6 +237,19 @@ TEST_F(ElementUtilBrowserTest, ClickPointsInNestedFramesReachTheElement) {
   Point center;
   ASSERT_TRUE(GetElementLocationInViewCenter(&session_, view_.get(), target, &center).IsOk());
   EXPECT_EQ(ClickAt(center), R"("target")");
+}
+
+// An area is scrolled into view through its image, and clicked in its own
+// box.
+TEST_F(ElementUtilBrowserTest, TheClickPointOfAnAreaLiesInItsOwnBox) {
+  Open("/map");
+  const std::string area = ElementId("document.getElementById('right')");
+  Point location;
+  ASSERT_TRUE(GetElementClickableLocation(&session_, view_.get(), area, &location).IsOk());
+  EXPECT_EQ(Call("function(x) { return x - document.querySelector('img').getBoundingClientRect().left; }",
+                 "[" + std::to_string(location.x) + "]"),
+            "75");
+  EXPECT_EQ(ClickAt(location), R"("right")");
 }
 
 TEST_F(ElementUtilBrowserTest, AnOverlayInterceptsTheClickUnlessItGoesWithinASecond) {

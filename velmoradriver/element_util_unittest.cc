@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/json/json_reader.h"
 #include "ostrel/base/json/values.h"
@@ -409,6 +410,23 @@ TEST_F(ElementUtilTest, AClickNeedsAShownElementWithASize) {
     EXPECT_EQ(status.code(), c.code);
     EXPECT_EQ(status.message(), c.message);
   }
+}
+
+TEST_F(ElementUtilTest, AnOffsetIntoTheElementReplacesItsMiddle) {
+  view_.respond = [](const std::string& function, const std::string&) {
+    return Answer(function == kGetElementRegionScript ? R"({"left": 2, "top": 3, "width": 10, "height": 21})"
+                                                      : R"({"x": 50, "y": 60})");
+  };
+  Point location;
+  ASSERT_TRUE(ScrollElementIntoView(&session_, &view_, kId, nullptr, &location).IsOk());
+  EXPECT_EQ(location.x, 55);
+  EXPECT_EQ(location.y, 70);
+  const Point offset(1, -1);
+  ASSERT_TRUE(ScrollElementIntoView(&session_, &view_, kId, &offset, &location).IsOk());
+  EXPECT_EQ(location.x, 51);
+  EXPECT_EQ(location.y, 59);
+  // The region goes to the atom as it came, without the center flag.
+  EXPECT_THAT(view_.calls[1], testing::EndsWith(R"(,false,{"height":21,"left":2,"top":3,"width":10}])"));
 }
 
 TEST_F(ElementUtilTest, TheAccessibilityNodeMustBeUnique) {
