@@ -24,9 +24,8 @@ namespace {
 constexpr int kElementCount = 10000;
 
 const std::map<std::string, TestPage> kPages = {
-    {"/many",
-     "<script>for (let i = 0; i < " + std::to_string(kElementCount) +
-         "; i++) document.documentElement.appendChild(document.createElement('span'));</script>"},
+    {"/many", "<script>for (let i = 0; i < " + std::to_string(kElementCount) +
+                  "; i++) document.documentElement.appendChild(document.createElement('span'));</script>"},
 };
 
 TestPageServer* g_pages = nullptr;
