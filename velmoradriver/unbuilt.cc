@@ -59,7 +59,6 @@ NOT_BUILT(ExecuteSetTimeZone, SESSION_COMMAND_PARAMS)
 
 // window_commands
 
-NOT_BUILT(ExecuteWindowCommand, const WindowCommand&, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteNavigate, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteExecuteScript, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteExecuteAsyncScript, WINDOW_COMMAND_PARAMS)
@@ -68,8 +67,6 @@ NOT_BUILT(ExecuteSwitchToFrame, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSwitchToParentFrame, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetTitle, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetSource, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFindElement, int, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFindElements, int, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetUrl, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGoBack, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGoForward, WINDOW_COMMAND_PARAMS)
@@ -126,8 +123,6 @@ NOT_BUILT(ExecuteSetPermission, WINDOW_COMMAND_PARAMS)
 
 NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,
           std::unique_ptr<ostrel::Value>*, Timeout*)
-NOT_BUILT(ExecuteFindChildElement, int, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFindChildElements, int, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteClickElement, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTap, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTouchDoubleTap, ELEMENT_COMMAND_PARAMS)
@@ -153,15 +148,6 @@ NOT_BUILT(ExecuteGetElementAttribute, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetElementCSSProperty, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteIsElementEqual, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
-
-// alert_commands
-
-NOT_BUILT(ExecuteAlertCommand, const AlertCommand&, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsAlertOpen, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetAlertMessage, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetAlertPrompt, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAcceptAlert, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDismissAlert, ALERT_COMMAND_PARAMS)
 
 // webauthn_commands
 
