@@ -28,8 +28,9 @@ Utf8Sequence DecodeUtf8(const char* p, const char* end) {
   char32_t value = lead & (0x7F >> length);
   value = (value << 6) | (byte(1) & 0x3F);
   for (int i = 2; i < length; ++i) {
-    const bool is_continuation = (byte(i) & 0xC0) == 0x80;
-    if (end - p <= i || !is_continuation) return {0, i, false};
+    // The end is checked before the byte is read: a sequence cut short by
+    // the end of the text must not read past it.
+    if (end - p <= i || (byte(i) & 0xC0) != 0x80) return {0, i, false};
     value = (value << 6) | (byte(i) & 0x3F);
   }
   return {value, length, true};

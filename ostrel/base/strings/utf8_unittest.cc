@@ -1,5 +1,7 @@
 #include "ostrel/base/strings/utf8.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,18 @@ TEST(Utf8Test, DecodesEachLength) {
   EXPECT_EQ(Decode("\xF0\x9F\x98\x80").code_point, U'\U0001F600');
   EXPECT_EQ(Decode("\xF0\x9F\x98\x80z").length, 4);
   EXPECT_TRUE(Decode("\xF4\x8F\xBF\xBF").valid);  // U+10FFFF
+}
+
+TEST(Utf8Test, ASequenceCutShortByTheEndReadsNothingPastIt) {
+  // On the heap and exactly as long as the text, so that a read past the
+  // end meets the address sanitizer's guard and not a terminating NUL.
+  for (std::string_view bytes : {std::string_view("\xEF\xBF"), std::string_view("\xF0\x9F\x98")}) {
+    const auto text = std::make_unique<char[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), text.get());
+    const Utf8Sequence sequence = DecodeUtf8(text.get(), text.get() + bytes.size());
+    EXPECT_FALSE(sequence.valid);
+    EXPECT_EQ(sequence.length, static_cast<int>(bytes.size()));
+  }
 }
 
 TEST(Utf8Test, SkipsTheLongestWellFormedStartOfAnIllFormedSequence) {

@@ -658,6 +658,24 @@ bool IsWebSocketKey(const std::string& key) {
 
 }  // namespace
 
+std::optional<HttpServerRequestInfo> ParseHttpRequest(std::string_view bytes) {
+  RequestParser parser((IPEndPoint()));
+  parser.header_limit(static_cast<uint32_t>(kMaxHeadSize));
+  parser.body_limit(HttpServer::kMaxBodySize);
+  parser.eager(true);
+  error_code error;
+  boost::asio::const_buffer buffer(bytes.data(), bytes.size());
+  while (buffer.size() > 0 && !parser.is_done()) {
+    const size_t used = parser.put(buffer, error);
+    if (error == http::error::need_more) break;
+    if (error) return std::nullopt;
+    if (used == 0) break;
+    buffer += used;
+  }
+  if (!parser.is_done() || parser.info().path.size() > kMaxTargetSize) return std::nullopt;
+  return std::move(parser.info());
+}
+
 void HttpServer::AcceptWebSocket(int connection_id, const HttpServerRequestInfo& request) {
   Connection* connection = impl_->Find(connection_id);
   if (!connection || !connection->upgrade_pending()) return;

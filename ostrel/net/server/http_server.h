@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ostrel/net/server/http_server_request_info.h"
 #include "ostrel/net/server/http_server_response_info.h"
@@ -86,6 +88,11 @@ class HttpServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Reads one request from the start of `bytes` with the parser and the size
+// bounds of a connection, without a socket, so that hostile bytes can be put
+// through it directly. Nothing when `bytes` hold no complete, valid request.
+std::optional<HttpServerRequestInfo> ParseHttpRequest(std::string_view bytes);
 
 }  // namespace ostrel::net
 
