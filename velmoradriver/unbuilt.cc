@@ -49,20 +49,6 @@ Status ExecuteInitSession(const InitSessionParams&, Session* session, const ostr
   session->quit = true;
   return NotBuilt("ExecuteInitSession");
 }
-NOT_BUILT(ExecuteSetTimeouts, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetTimeouts, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetScriptTimeout, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetImplicitWait, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsLoading, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetGeolocation, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetNetworkConnection, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetNetworkConditions, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetNetworkConnection, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetLogTypes, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetLog, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteUploadFile, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGenerateTestReport, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetTimeZone, SESSION_COMMAND_PARAMS)
 
 // window_commands
 
@@ -94,17 +80,7 @@ NOT_BUILT(ExecuteTouchMove, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTouchScroll, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecutePerformActions, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteReleaseActions, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSendCommand, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSendCommandFromWebSocket, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSendCommandAndGetResult, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetActiveElement, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteType, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetStorageKeys, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteClearStorage, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetStorageSize, const std::string&, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteScreenshot, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteFullPageScreenshot, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecutePrint, WINDOW_COMMAND_PARAMS)
