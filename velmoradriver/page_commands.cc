@@ -7,6 +7,7 @@
 
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/strings/string_printf.h"
+#include "velmoradriver/element_util.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/key_converter.h"
 #include "velmoradriver/session.h"
@@ -91,6 +92,11 @@ Status ExecuteSendCommandAndGetResult(Session* session, WebView* web_view, const
   Status status = GetDevToolsCommand(params, "cmd", &method, &command_params);
   if (status.IsError()) return status;
   return web_view->SendCommandAndGetResult(method, *command_params, value);
+}
+
+Status ExecuteGetActiveElement(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
+                               std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+  return GetActiveElementReference(session, web_view, value);
 }
 
 Status ExecuteType(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
