@@ -1,13 +1,16 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/stub_browser.h"
 #include "tests/support/browser_page.h"
+#include "velmoradriver/halvex/console_logger.h"
 #include "velmoradriver/halvex/web_view_impl.h"
+#include "velmoradriver/logging.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
 #include "velmoradriver/util.h"
@@ -35,7 +38,12 @@ class SessionSettingsBrowserTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(page_.Start());
-    view_ = page_.OpenPage();
+    auto browser_log = std::make_unique<SessionLog>("browser", LogLevel::kAll);
+    console_logger_ = std::make_unique<ConsoleLogger>(browser_log.get());
+    session_.logs.push_back(std::move(browser_log));
+    PageViewOptions options;
+    options.listener = console_logger_.get();
+    view_ = page_.OpenPage(options);
     ASSERT_TRUE(view_);
     session_.browser = std::make_unique<OnePageBrowser>(view_.get());
     session_.current_window = view_->GetId();
@@ -56,6 +64,7 @@ class SessionSettingsBrowserTest : public testing::Test {
   }
 
   BrowserPage page_;
+  std::unique_ptr<ConsoleLogger> console_logger_;
   std::unique_ptr<WebViewImpl> view_;
   Session session_{"id", "host"};
 };
@@ -72,6 +81,25 @@ TEST_F(SessionSettingsBrowserTest, TimeZoneReachesThePageAndAnUnknownOneIsRefuse
   ASSERT_TRUE(SetTimeZone("Asia/Tokyo").IsOk());
   EXPECT_EQ(Evaluate("Intl.DateTimeFormat().resolvedOptions().timeZone"), R"("Asia/Tokyo")");
   EXPECT_EQ(Evaluate("new Date(0).getTimezoneOffset()"), "-540");
+}
+
+TEST_F(SessionSettingsBrowserTest, ConsoleMessagesReachTheBrowserLogWithTheirLevels) {
+  Evaluate("console.info('an info'); console.error('an error')");
+  ostrel::DictionaryValue params;
+  params.SetString("type", "browser");
+  std::unique_ptr<ostrel::Value> value;
+  ASSERT_TRUE(ExecuteGetLog(&session_, params, &value).IsOk());
+  ASSERT_TRUE(value && value->is_list());
+  std::vector<std::string> levels_and_texts;
+  for (const ostrel::Value& entry : value->GetList()) {
+    const ostrel::DictionaryValue& fields = entry.GetDict();
+    std::string level;
+    std::string message;
+    fields.GetString("level", &level);
+    fields.GetString("message", &message);
+    levels_and_texts.push_back(level + " " + message.substr(message.find('"')));
+  }
+  EXPECT_THAT(levels_and_texts, testing::ElementsAre(R"(INFO "an info")", R"(SEVERE "an error")"));
 }
 
 TEST_F(SessionSettingsBrowserTest, TestReportIsSentToThePage) {
