@@ -28,14 +28,14 @@ def _free_port():
 class Driver:
     """A running driver on a free loopback port."""
 
-    def __init__(self, binary, *args, env=None):
+    def __init__(self, binary, *args, env=None, preexec_fn=None):
         # A free port can be taken by another test between the probe and the
         # driver's listen; the driver then exits, and the next port is tried.
         for _ in range(5):
             self.port = _free_port()
             self.process = subprocess.Popen(
                 [binary, f"--port={self.port}", *args],
-                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, preexec_fn=preexec_fn)
             if self._wait_until_listening():
                 return
             self.stop()
@@ -87,8 +87,13 @@ class Driver:
 
 
 @pytest.fixture
-def driver(request):
-    running = Driver(os.path.abspath(request.config.getoption("--driver")))
+def driver_binary(request):
+    return os.path.abspath(request.config.getoption("--driver"))
+
+
+@pytest.fixture
+def driver(driver_binary):
+    running = Driver(driver_binary)
     yield running
     running.stop()
 
@@ -175,11 +180,10 @@ def machine():
 
 
 @pytest.fixture
-def session_driver(request, machine):
+def session_driver(driver_binary, machine):
     """A driver that finds the browser through the launcher on PATH. After the
     test, no browser process and no temporary profile may be left."""
-    running = Driver(os.path.abspath(request.config.getoption("--driver")), "--disable-build-check",
-                     env=machine.environment())
+    running = Driver(driver_binary, "--disable-build-check", env=machine.environment())
     yield running
     running.stop()
     assert machine.leftovers() == ([], [])

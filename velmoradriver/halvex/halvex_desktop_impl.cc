@@ -3,10 +3,12 @@
 #include <signal.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
+#include "ostrel/base/process/processes_with_argument.h"
 #include "ostrel/base/strings/string_printf.h"
 #include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/system/sys_info.h"
@@ -28,6 +30,21 @@ constexpr ostrel::TimeDelta kKillPollInterval = ostrel::TimeDelta::FromMilliseco
 constexpr ostrel::TimeDelta kPagePollInterval = ostrel::TimeDelta::FromMilliseconds(100);
 
 Status CannotKill() { return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName)); }
+
+// The browser's helper processes (renderers, the network service) outlive it
+// for a moment and may still write into its profile. Each carries the
+// profile on its command line: ends them all, so that the profile is deleted
+// for good.
+bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeTicks deadline) {
+  if (user_data_dir_argument.empty()) return true;
+  while (true) {
+    const std::vector<ostrel::ProcessId> helpers = ostrel::FindProcessesWithArgument(user_data_dir_argument);
+    if (helpers.empty()) return true;
+    if (ostrel::TimeTicks::Now() >= deadline) return false;
+    for (ostrel::ProcessId pid : helpers) kill(pid, SIGKILL);
+    ostrel::PlatformThread::Sleep(kKillPollInterval);
+  }
+}
 
 // Takes the directory out of `from`, when it holds one, into the empty `to`.
 void HandOver(TempDirWithRetry* from, TempDirWithRetry* to) {
@@ -84,26 +101,32 @@ Status DesktopBrowser::CloseGracefully() {
   Status status = browser_wide_client()->ConnectIfNecessary();
   if (status.IsOk())
     status = browser_wide_client()->SendCommandAndIgnoreResponse("Browser.close", ostrel::DictionaryValue());
-  if (status.IsOk() && process_.WaitForExitWithTimeout(kCloseWait, nullptr)) return Status(kOk);
-  // The browser did not close itself: end it, whatever went wrong above.
-  if (process_.Terminate(0, true)) return Status(kOk);
-  if (process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING) return Status(kOk);
-  return CannotKill();
+  const bool closed = (status.IsOk() && process_.WaitForExitWithTimeout(kCloseWait, nullptr)) ||
+                      // The browser did not close itself: end it, whatever went wrong above.
+                      process_.Terminate(0, true) || process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING;
+  if (!closed || !EndHelperProcesses(UserDataDirArgument(), ostrel::TimeTicks::Now() + kKillWait)) return CannotKill();
+  return Status(kOk);
+}
+
+std::string DesktopBrowser::UserDataDirArgument() const {
+  const std::string user_data_dir = command_line_.GetSwitchValueNative("user-data-dir");
+  return user_data_dir.empty() ? std::string() : "--user-data-dir=" + user_data_dir;
 }
 
 Status DesktopBrowser::Kill() {
   // A handle without a process (id -1 or 0) counts as ended: signalling such
   // an id would reach every process of the user, or the driver's own group.
   if (!process_.IsValid()) return Status(kOk);
-  // Only a child that has not been reaped still owns its id.
-  if (process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING) return Status(kOk);
-  kill(process_.Pid(), SIGKILL);
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + kKillWait;
-  while (true) {
-    if (process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING) return Status(kOk);
-    if (ostrel::TimeTicks::Now() >= deadline) return CannotKill();
-    ostrel::PlatformThread::Sleep(kKillPollInterval);
+  // Only a child that has not been reaped still owns its id.
+  if (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
+    kill(process_.Pid(), SIGKILL);
+    while (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
+      if (ostrel::TimeTicks::Now() >= deadline) return CannotKill();
+      ostrel::PlatformThread::Sleep(kKillPollInterval);
+    }
   }
+  return EndHelperProcesses(UserDataDirArgument(), deadline) ? Status(kOk) : CannotKill();
 }
 
 Status DesktopBrowser::WaitForPageToLoad(const std::string& url, const ostrel::TimeDelta& timeout,
