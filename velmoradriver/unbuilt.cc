@@ -44,7 +44,6 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // window_commands
 
-NOT_BUILT(ExecuteWindowCommand, const WindowCommand&, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteNavigate, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteExecuteScript, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteExecuteAsyncScript, WINDOW_COMMAND_PARAMS)
@@ -123,15 +122,6 @@ NOT_BUILT(ExecuteGetElementAttribute, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetElementCSSProperty, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteIsElementEqual, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
-
-// alert_commands
-
-NOT_BUILT(ExecuteAlertCommand, const AlertCommand&, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsAlertOpen, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetAlertMessage, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetAlertPrompt, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAcceptAlert, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDismissAlert, ALERT_COMMAND_PARAMS)
 
 // webauthn_commands
 
