@@ -160,16 +160,6 @@ void FlushBrowserEvents(Session* session) {
   if (status.IsError()) VLOG(1) << "Unable to evaluate script: " << status.message();
 }
 
-// A one-shot DevTools command whose result, when there is one, is the value.
-Status SendCommandForValue(WebView* web_view, const std::string& method, const ostrel::DictionaryValue& command_params,
-                           std::unique_ptr<ostrel::Value>* value) {
-  std::unique_ptr<ostrel::Value> result;
-  Status status = web_view->SendCommandAndGetResult(method, command_params, &result);
-  if (status.IsError()) return status;
-  if (result) *value = std::move(result);
-  return Status(kOk);
-}
-
 }  // namespace
 
 Status ExecuteSetTimeouts(Session* session, const ostrel::DictionaryValue& params,
@@ -334,7 +324,7 @@ Status ExecuteGenerateTestReport(Session* session, const ostrel::DictionaryValue
   ostrel::DictionaryValue report;
   report.SetString("message", message);
   report.SetString("group", group);
-  return SendCommandForValue(web_view, "Page.generateTestReport", report, value);
+  return web_view->SendCommandAndGetResult("Page.generateTestReport", report, value);
 }
 
 Status ExecuteSetTimeZone(Session* session, const ostrel::DictionaryValue& params,
@@ -348,5 +338,5 @@ Status ExecuteSetTimeZone(Session* session, const ostrel::DictionaryValue& param
 
   ostrel::DictionaryValue override_params;
   override_params.SetString("timezoneId", time_zone);
-  return SendCommandForValue(web_view, "Emulation.setTimezoneOverride", override_params, value);
+  return web_view->SendCommandAndGetResult("Emulation.setTimezoneOverride", override_params, value);
 }
