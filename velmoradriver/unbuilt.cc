@@ -125,15 +125,6 @@ NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
 
 // webauthn_commands
 
-NOT_BUILT(ExecuteWebAuthnCommand, const WebAuthnCommand&, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAddVirtualAuthenticator, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveVirtualAuthenticator, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAddCredential, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetCredentials, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveCredential, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveAllCredentials, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetUserVerified, WEBAUTHN_COMMAND_PARAMS)
-
 #undef WEBAUTHN_COMMAND_PARAMS
 #undef ALERT_COMMAND_PARAMS
 #undef ELEMENT_COMMAND_PARAMS
