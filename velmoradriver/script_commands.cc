@@ -6,6 +6,7 @@
 
 #include "ostrel/base/json/values.h"
 #include "velmoradriver/halvex/web_view.h"
+#include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/window_commands.h"
 
@@ -31,6 +32,11 @@ Status GetArgs(const ostrel::DictionaryValue& params, const ostrel::ListValue** 
 // A timed-out script is the script's fault, not a navigation's: code 28 keeps
 // the window command from running it again.
 Status ScriptStatus(const Status& status) { return status.code() == kTimeout ? Status(kScriptTimeout) : status; }
+
+// A script that never yields leaves the page unable to answer: the checks for
+// navigations after it are bounded by the same deadline, or the session would
+// hang on them.
+void BoundByScriptTimeout(const Session& session, Timeout* timeout) { timeout->SetDuration(session.script_timeout); }
 
 // The scripts that stand for DevTools operations instead of JavaScript; false
 // when `script` is none of them.
@@ -60,6 +66,7 @@ Status ExecuteExecuteScript(Session* session, WebView* web_view, const ostrel::D
   status = GetArgs(params, &args);
   if (status.IsError()) return status;
   EndLineComment(&script);
+  BoundByScriptTimeout(*session, timeout);
   return ScriptStatus(
       web_view->CallUserSyncScript(session->GetCurrentFrameId(), script, *args, session->script_timeout, value));
 }
@@ -72,6 +79,7 @@ Status ExecuteExecuteAsyncScript(Session* session, WebView* web_view, const ostr
   if (status.IsOk()) status = GetArgs(params, &args);
   if (status.IsError()) return status;
   EndLineComment(&script);
+  BoundByScriptTimeout(*session, timeout);
   return ScriptStatus(web_view->CallUserAsyncFunction(session->GetCurrentFrameId(), "async function(){" + script + "}",
                                                       *args, session->script_timeout, value));
 }

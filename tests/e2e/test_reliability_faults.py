@@ -1,15 +1,25 @@
 """Faults a session survives: its browser killed from outside, hostile
 WebSocket upgrades, clients that go away."""
 
+import http.client
+import json
 import os
 import signal
 import socket
 import time
 
 import pytest
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 
-from conftest import open_session, session_capabilities
+from conftest import open_session
+from served_site import Site, open_session_with
+
+
+@pytest.fixture
+def site():
+    served = Site()
+    yield served
+    served.stop()
 
 
 def _processes_of(machine, profile):
@@ -57,17 +67,6 @@ def _upgrade(driver, session_id, header_lines):
         return head.decode(errors="replace")
 
 
-def _open_session_with_websocket(driver):
-    from selenium import webdriver
-    from selenium.webdriver.common.options import ArgOptions
-
-    options = ArgOptions()
-    for key, value in session_capabilities().items():
-        options.set_capability(key, value)
-    options.set_capability("webSocketUrl", True)
-    return webdriver.Remote(command_executor=driver.url, options=options)
-
-
 GOOD_KEY = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
 
 
@@ -80,7 +79,7 @@ GOOD_KEY = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
     GOOD_KEY,
 ], ids=["no key", "empty key", "key not base64", "key of 5 bytes", "version 12", "no version"])
 def test_a_bad_websocket_upgrade_is_refused_and_the_session_stays_usable(session_driver, machine, header_lines):
-    session = _open_session_with_websocket(session_driver)
+    session = open_session_with(session_driver, webSocketUrl=True)
     head = _upgrade(session_driver, session.session_id, header_lines)
     assert not head.startswith("HTTP/1.1 101"), head
     assert head.startswith("HTTP/1.1 "), head
@@ -89,3 +88,54 @@ def test_a_bad_websocket_upgrade_is_refused_and_the_session_stays_usable(session
     assert _upgrade(session_driver, session.session_id, "Sec-WebSocket-Version: 13\r\n" + GOOD_KEY).startswith(
         "HTTP/1.1 101")
     session.quit()
+
+
+def _devtools(driver, session_id, method, params=None, timeout=30):
+    connection = http.client.HTTPConnection("127.0.0.1", driver.port, timeout=timeout)
+    try:
+        connection.request("POST", f"/session/{session_id}/tesk/hvx/execute",
+                           json.dumps({"cmd": method, "params": params or {}}))
+        response = connection.getresponse()
+        return response.status, json.loads(response.read())["value"]
+    finally:
+        connection.close()
+
+
+def test_a_renderer_crash_answers_at_once_and_ends_the_session_and_its_browser(session_driver, machine, site):
+    session = open_session(session_driver)
+    session.get(site.url("/one"))
+    session.switch_to.new_window("tab")
+    session.get(site.url("/two"))
+
+    started = time.monotonic()
+    status, value = _devtools(session_driver, session.session_id, "Page.crash")
+    assert time.monotonic() - started < 10
+    assert status == 500
+    assert value["message"].startswith("unknown error: session deleted because of page crash"), value
+    assert "tab crashed" in value["message"]
+    assert machine.leftovers() == ([], [])
+    _, sessions = session_driver.json("GET", "/sessions")
+    assert sessions["value"] == []
+
+    again = open_session(session_driver)
+    again.get(site.url("/one"))
+    assert again.execute_script("return 6 * 7") == 42
+    again.quit()
+
+
+@pytest.mark.parametrize("script", [
+    "while (true) {}",
+    "setTimeout(() => { while (true) {} }, 0); return 1;",
+])
+def test_a_script_that_never_yields_times_out_and_the_session_can_be_deleted(session_driver, machine, site,
+                                                                             script):
+    session = open_session(session_driver)
+    session.get(site.url("/one"))
+    session.set_script_timeout(2)
+    started = time.monotonic()
+    with pytest.raises(TimeoutException):
+        session.execute_script(script)
+        session.execute_script("return 1")
+    assert time.monotonic() - started < 15
+    session.quit()
+    assert machine.leftovers() == ([], [])
