@@ -5,6 +5,7 @@ import pytest
 from selenium.common.exceptions import ElementNotInteractableException, InvalidArgumentException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.remote.file_detector import UselessFileDetector
 
 from served_site import open_session_with
 from session_helpers import serve_pages
@@ -35,10 +36,18 @@ def base_url():
         yield base
 
 
+def open_typing_page(session_driver, base_url, **capabilities):
+    session = open_session_with(session_driver, **capabilities)
+    # The driver runs beside the browser: paths go to it as they are, not
+    # uploaded first.
+    session.file_detector = UselessFileDetector()
+    session.get(base_url + "/typing.html")
+    return session
+
+
 @pytest.fixture
 def browser(session_driver, base_url):
-    session = open_session_with(session_driver)
-    session.get(base_url + "/typing.html")
+    session = open_typing_page(session_driver, base_url)
     yield session
     session.quit()
 
@@ -105,9 +114,8 @@ def test_files_are_set_one_or_several(browser, tmp_path):
 def test_strict_interactability_refuses_a_hidden_file_input(session_driver, base_url, tmp_path):
     upload = tmp_path / "upload.txt"
     upload.write_text("1")
-    session = open_session_with(session_driver, strictFileInteractability=True)
+    session = open_typing_page(session_driver, base_url, strictFileInteractability=True)
     try:
-        session.get(base_url + "/typing.html")
         with pytest.raises(ElementNotInteractableException):
             session.find_element(By.ID, "hidden-file").send_keys(str(upload))
         assert file_names(session, "hidden-file") == []
