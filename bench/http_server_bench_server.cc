@@ -1,10 +1,12 @@
 // Serves HTTP on a free loopback port through net::HttpServer, answering
-// every request at once with a small JSON body, until standard input closes.
+// every request at once with a small JSON body (requests to /echo with their
+// own body instead), until standard input closes.
 // Prints the port on the first line of standard output. Driven by
 // http_server_benchmark.sh.
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ostrel/base/location.h"
 #include "ostrel/base/logging.h"
@@ -25,12 +27,13 @@ class AnswerAtOnce : public HttpServer::Delegate {
   void set_server(HttpServer* server) { server_ = server; }
 
   void OnConnect(int) override {}
-  void OnHttpRequest(int connection_id, const HttpServerRequestInfo&) override {
+  void OnHttpRequest(int connection_id, HttpServerRequestInfo info) override {
     HttpServerResponseInfo response;
-    response.SetBody(R"({"value":null})", "application/json; charset=utf-8");
-    server_->SendResponse(connection_id, response);
+    response.SetBody(info.path == "/echo" ? std::move(info.data) : std::string(R"({"value":null})"),
+                     "application/json; charset=utf-8");
+    server_->SendResponse(connection_id, std::move(response));
   }
-  void OnWebSocketRequest(int, const HttpServerRequestInfo&) override {}
+  void OnWebSocketRequest(int, HttpServerRequestInfo) override {}
   void OnWebSocketMessage(int, std::string) override {}
   void OnClose(int) override {}
 

@@ -250,13 +250,17 @@ void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const
     LogResponse(*session, command_name, status, value.get());
   }
 
-  PostReply(cmd_task_runner, callback, status, std::move(value), session->id, session->w3c);
-
-  if (session->quit) {
+  const std::string session_id = session->id;
+  const bool w3c = session->w3c;
+  const bool quit = session->quit;
+  // An ended session goes before its reply, so that a client that reads the
+  // reply finds the browser and its profile already gone.
+  if (quit) {
     SetCurrentSession(nullptr);
     delete session;
-    cmd_task_runner->PostTask(FROM_HERE, std::move(terminate_on_cmd_thread));
   }
+  PostReply(cmd_task_runner, callback, status, std::move(value), session_id, w3c);
+  if (quit) cmd_task_runner->PostTask(FROM_HERE, std::move(terminate_on_cmd_thread));
 }
 
 void TerminateSessionThread(SessionThreadMap* session_thread_map, const std::string& session_id) {

@@ -9,7 +9,4 @@
 // may not.
 using SessionConnectionMap = std::unordered_map<std::string, int>;
 
-// Connection id to session id, holding exactly the open connections.
-using ConnectionSessionMap = std::unordered_map<int, std::string>;
-
 #endif  // VELMORADRIVER_SESSION_CONNECTION_MAP_H_

@@ -1,11 +1,15 @@
 """Starts the driver binary for the end-to-end tests and stops it after."""
 
+import glob
 import http.client
 import json
 import os
+import re
 import select
+import shutil
 import socket
 import subprocess
+import tempfile
 import time
 
 import pytest
@@ -24,14 +28,14 @@ def _free_port():
 class Driver:
     """A running driver on a free loopback port."""
 
-    def __init__(self, binary, *args):
+    def __init__(self, binary, *args, env=None, preexec_fn=None):
         # A free port can be taken by another test between the probe and the
         # driver's listen; the driver then exits, and the next port is tried.
         for _ in range(5):
             self.port = _free_port()
             self.process = subprocess.Popen(
                 [binary, f"--port={self.port}", *args],
-                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, preexec_fn=preexec_fn)
             if self._wait_until_listening():
                 return
             self.stop()
@@ -83,7 +87,114 @@ class Driver:
 
 
 @pytest.fixture
-def driver(request):
-    running = Driver(os.path.abspath(request.config.getoption("--driver")))
+def driver_binary(request):
+    return os.path.abspath(request.config.getoption("--driver"))
+
+
+@pytest.fixture
+def driver(driver_binary):
+    running = Driver(driver_binary)
     yield running
     running.stop()
+
+
+def _browser_version(browser):
+    output = subprocess.run([browser, "--version"], capture_output=True, text=True, check=True).stdout
+    return re.search(r"\d+\.\d+\.\d+\.\d+", output).group(0)
+
+
+class BrowserMachine:
+    """The browser as a user's machine has it: a "velmora" launcher first on
+    PATH that starts Debian's chromium under a user agent naming it Halvex,
+    and a temporary directory of the test's own for the driver's profiles."""
+
+    def __init__(self, root):
+        browser = os.environ.get("VELMORA_TEST_BROWSER") or shutil.which("chromium")
+        if not browser:
+            raise RuntimeError("no chromium on PATH")
+        version = _browser_version(browser)
+        self.bin_dir = os.path.join(root, "bin")
+        self.tmp_dir = os.path.join(root, "tmp")
+        os.makedirs(self.bin_dir)
+        os.makedirs(self.tmp_dir)
+        launcher = os.path.join(self.bin_dir, "velmora")
+        with open(launcher, "w") as script:
+            script.write("#!/bin/sh\n"
+                         f"exec '{browser}' '--user-agent=Mozilla/5.0 (X11; Linux x86_64) "
+                         f"AppleWebKit/537.36 (KHTML, like Gecko) Halvex/{version} Safari/537.36' \"$@\"\n")
+        os.chmod(launcher, 0o755)
+
+    def environment(self):
+        env = dict(os.environ)
+        env["PATH"] = self.bin_dir + os.pathsep + env.get("PATH", "")
+        env["TMPDIR"] = self.tmp_dir
+        return env
+
+    def browser_processes(self):
+        """Ids of the processes started with a profile under our directory."""
+        found = []
+        for cmdline_path in glob.glob("/proc/[0-9]*/cmdline"):
+            try:
+                with open(cmdline_path, "rb") as cmdline:
+                    if self.tmp_dir.encode() in cmdline.read():
+                        found.append(int(cmdline_path.split("/")[2]))
+            except OSError:
+                pass
+        return found
+
+    def leftovers(self, wait=10):
+        """Browser processes and temporary profiles still there after `wait` s."""
+        deadline = time.monotonic() + wait
+        while True:
+            processes = self.browser_processes()
+            profiles = glob.glob(os.path.join(self.tmp_dir, ".Velmora.*"))
+            if (not processes and not profiles) or time.monotonic() > deadline:
+                return processes, profiles
+            time.sleep(0.1)
+
+
+def browser_args():
+    args = ["--headless"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        args.append("--no-sandbox")
+    return args
+
+
+def session_capabilities(w3c=True, **vendor_options):
+    options = {"args": browser_args(), "w3c": w3c}
+    options.update(vendor_options)
+    return {"browserName": "velmora", "tesk:halvexOptions": options}
+
+
+@pytest.fixture
+def machine():
+    root = tempfile.mkdtemp(prefix="velmora-e2e-")
+    machine = BrowserMachine(root)
+    yield machine
+    for pid in machine.browser_processes():
+        try:
+            os.kill(pid, 9)
+        except OSError:
+            pass
+    shutil.rmtree(root, ignore_errors=True)
+
+
+@pytest.fixture
+def session_driver(driver_binary, machine):
+    """A driver that finds the browser through the launcher on PATH. After the
+    test, no browser process and no temporary profile may be left."""
+    running = Driver(driver_binary, "--disable-build-check", env=machine.environment())
+    yield running
+    running.stop()
+    assert machine.leftovers() == ([], [])
+
+
+def open_session(driver, **vendor_options):
+    """A W3C session through Selenium's generic options, as a user makes one."""
+    from selenium import webdriver
+    from selenium.webdriver.common.options import ArgOptions
+
+    options = ArgOptions()
+    for key, value in session_capabilities(**vendor_options).items():
+        options.set_capability(key, value)
+    return webdriver.Remote(command_executor=driver.url, options=options)

@@ -156,7 +156,7 @@ std::vector<FakeDevToolsBrowser::Target> FakeDevToolsBrowser::targets() const {
 
 void FakeDevToolsBrowser::OnConnect(int connection_id) {}
 
-void FakeDevToolsBrowser::OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) {
+void FakeDevToolsBrowser::OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {
   std::unique_lock<std::mutex> hold(lock_);
   const std::string& path = info.path;
   http_paths_.push_back(path);
@@ -208,7 +208,7 @@ void FakeDevToolsBrowser::OnHttpRequest(int connection_id, const ostrel::net::Ht
   Respond(connection_id, 404, "unknown path");
 }
 
-void FakeDevToolsBrowser::OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) {
+void FakeDevToolsBrowser::OnWebSocketRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {
   std::unique_lock<std::mutex> hold(lock_);
   std::string target_id;
   if (ostrel::StartsWith(info.path, kBrowserPath)) {

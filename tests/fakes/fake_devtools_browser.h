@@ -82,8 +82,8 @@ class FakeDevToolsBrowser : public ostrel::net::HttpServer::Delegate {
 
   // ostrel::net::HttpServer::Delegate, on the IO thread:
   void OnConnect(int connection_id) override;
-  void OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override;
-  void OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override;
+  void OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) override;
+  void OnWebSocketRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) override;
   void OnWebSocketMessage(int connection_id, std::string data) override;
   void OnClose(int connection_id) override;
 

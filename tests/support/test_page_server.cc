@@ -31,7 +31,7 @@ std::string TestPageServer::Url(const std::string& path, const std::string& host
 
 void TestPageServer::OnConnect(int connection_id) {}
 
-void TestPageServer::OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) {
+void TestPageServer::OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {
   auto page = pages_.find(info.path.substr(0, info.path.find('?')));
   if (page == pages_.end()) {
     ostrel::net::HttpServerResponseInfo not_found(404);
@@ -56,7 +56,7 @@ void TestPageServer::OnHttpRequest(int connection_id, const ostrel::net::HttpSer
       page->second.delay);
 }
 
-void TestPageServer::OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) {}
+void TestPageServer::OnWebSocketRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {}
 
 void TestPageServer::OnWebSocketMessage(int connection_id, std::string data) {}
 

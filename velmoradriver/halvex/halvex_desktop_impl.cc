@@ -1,5 +1,6 @@
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
 
+#include <errno.h>
 #include <signal.h>
 
 #include <optional>
@@ -28,6 +29,20 @@ constexpr ostrel::TimeDelta kKillPollInterval = ostrel::TimeDelta::FromMilliseco
 constexpr ostrel::TimeDelta kPagePollInterval = ostrel::TimeDelta::FromMilliseconds(100);
 
 Status CannotKill() { return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName)); }
+
+// The browser leads a process group of its own; its helper processes (the
+// renderers, the network service) outlive it for a moment and may still write
+// into the profile. Ends them all, so that the profile is deleted for good.
+bool EndProcessGroup(ostrel::ProcessId leader, ostrel::TimeTicks deadline) {
+  if (leader <= 0) return true;
+  while (true) {
+    // Once the group is empty its id names nothing, and no process can take
+    // it while one member remains.
+    if (kill(-leader, SIGKILL) != 0 && errno == ESRCH) return true;
+    if (ostrel::TimeTicks::Now() >= deadline) return false;
+    ostrel::PlatformThread::Sleep(kKillPollInterval);
+  }
+}
 
 // Takes the directory out of `from`, when it holds one, into the empty `to`.
 void HandOver(TempDirWithRetry* from, TempDirWithRetry* to) {
@@ -84,26 +99,27 @@ Status DesktopBrowser::CloseGracefully() {
   Status status = browser_wide_client()->ConnectIfNecessary();
   if (status.IsOk())
     status = browser_wide_client()->SendCommandAndIgnoreResponse("Browser.close", ostrel::DictionaryValue());
-  if (status.IsOk() && process_.WaitForExitWithTimeout(kCloseWait, nullptr)) return Status(kOk);
-  // The browser did not close itself: end it, whatever went wrong above.
-  if (process_.Terminate(0, true)) return Status(kOk);
-  if (process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING) return Status(kOk);
-  return CannotKill();
+  const bool closed = (status.IsOk() && process_.WaitForExitWithTimeout(kCloseWait, nullptr)) ||
+                      // The browser did not close itself: end it, whatever went wrong above.
+                      process_.Terminate(0, true) || process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING;
+  if (!closed || !EndProcessGroup(process_.Pid(), ostrel::TimeTicks::Now() + kKillWait)) return CannotKill();
+  return Status(kOk);
 }
 
 Status DesktopBrowser::Kill() {
   // A handle without a process (id -1 or 0) counts as ended: signalling such
   // an id would reach every process of the user, or the driver's own group.
   if (!process_.IsValid()) return Status(kOk);
-  // Only a child that has not been reaped still owns its id.
-  if (process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING) return Status(kOk);
-  kill(process_.Pid(), SIGKILL);
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + kKillWait;
-  while (true) {
-    if (process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING) return Status(kOk);
-    if (ostrel::TimeTicks::Now() >= deadline) return CannotKill();
-    ostrel::PlatformThread::Sleep(kKillPollInterval);
+  // Only a child that has not been reaped still owns its id.
+  if (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
+    kill(process_.Pid(), SIGKILL);
+    while (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
+      if (ostrel::TimeTicks::Now() >= deadline) return CannotKill();
+      ostrel::PlatformThread::Sleep(kKillPollInterval);
+    }
   }
+  return EndProcessGroup(process_.Pid(), deadline) ? Status(kOk) : CannotKill();
 }
 
 Status DesktopBrowser::WaitForPageToLoad(const std::string& url, const ostrel::TimeDelta& timeout,

@@ -18,6 +18,7 @@
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/threading/run_loop.h"
 #include "ostrel/base/threading/thread_task_executor.h"
+#include "ostrel/base/threading/waitable_event.h"
 #include "ostrel/net/base/ip_address.h"
 #include "ostrel/net/base/ip_endpoint.h"
 #include "ostrel/net/base/net_errors.h"
@@ -71,7 +72,14 @@ class DriverOverHttpTest : public testing::Test {
     SessionCommandStandIns stand_ins;
     stand_ins["InitSession"] = ostrel::BindRepeating(&StandInInitSession, browser_config);
     stand_ins["Quit"] = &QuitNotDetached;
-    stand_ins["QuitAll"] = &QuitAllowingDetach;
+    stand_ins["QuitAll"] = [this](const InitSessionParams& init_params, Session* session,
+                                  const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+      if (hold_quit_all_) {
+        quit_all_started_.Signal();
+        EXPECT_TRUE(let_quit_all_finish_.TimedWait(ostrel::TimeDelta::FromSeconds(10)));
+      }
+      return QuitAllowingDetach(init_params, session, params, value);
+    };
     stand_ins["GetSessions"] = [](const InitSessionParams&, Session* session, const ostrel::DictionaryValue& params,
                                   std::unique_ptr<ostrel::Value>* value) {
       return StandInGetSessionCapabilities(session, params, value);
@@ -84,11 +92,18 @@ class DriverOverHttpTest : public testing::Test {
                                              ostrel::BindRepeating(&DriverOverHttpTest::HandleRequestOnIOThread, this),
                                              handler_->GetWeakPtr(), executor_.task_runner());
       EXPECT_EQ(ostrel::net::OK, server_->Start(port_, false, true));
+      ipv6_server_ = std::make_unique<HttpServer>(
+          std::vector<IPAddress>(), ostrel::BindRepeating(&DriverOverHttpTest::HandleRequestOnIOThread, this),
+          handler_->GetWeakPtr(), executor_.task_runner());
+      ipv6_started_ = ipv6_server_->Start(port_, false, false) == ostrel::net::OK;
     }));
   }
 
   ~DriverOverHttpTest() override {
-    io_thread_.RunAndWait(ostrel::OnceClosure([this] { server_.reset(); }));
+    io_thread_.RunAndWait(ostrel::OnceClosure([this] {
+      server_.reset();
+      ipv6_server_.reset();
+    }));
   }
 
   // Runs `client` on a thread of its own while the command thread serves,
@@ -99,7 +114,9 @@ class DriverOverHttpTest : public testing::Test {
     client_thread.join();
   }
 
-  BlockingSocket Connect() { return BlockingSocket::Connect(IPEndPoint(IPAddress::IPv4Localhost(), port_)); }
+  BlockingSocket Connect(const IPAddress& address = IPAddress::IPv4Localhost()) {
+    return BlockingSocket::Connect(IPEndPoint(address, port_));
+  }
 
   std::string Request(const std::string& method, const std::string& path, const std::string& body = "",
                       const std::string& extra_headers = "") {
@@ -126,10 +143,17 @@ class DriverOverHttpTest : public testing::Test {
   ostrel::RunLoop run_loop_;
   std::unique_ptr<HttpHandler> handler_;
   std::unique_ptr<HttpServer> server_;
+  // The driver listens on both families; [::1] may be missing on a host.
+  std::unique_ptr<HttpServer> ipv6_server_;
+  bool ipv6_started_ = false;
   uint16_t port_ = 0;
+  // Makes "shutdown" wait in its quit until the test lets it finish.
+  std::atomic<bool> hold_quit_all_{false};
+  ostrel::WaitableEvent quit_all_started_;
+  ostrel::WaitableEvent let_quit_all_finish_;
 
  private:
-  void HandleRequestOnIOThread(const HttpServerRequestInfo& request, const ResponseSender& send_on_io) {
+  void HandleRequestOnIOThread(HttpServerRequestInfo request, const ResponseSender& send_on_io) {
     std::shared_ptr<ostrel::SingleThreadTaskRunner> io_runner = io_thread_.task_runner();
     ResponseSender send_from_cmd = [io_runner, send_on_io](std::unique_ptr<HttpServerResponseInfo> response) {
       io_runner->PostTask(FROM_HERE, ostrel::OnceClosure([send_on_io, r = std::move(response)]() mutable {
@@ -197,6 +221,52 @@ TEST_F(DriverOverHttpTest, WholeLifeOfAW3CSessionWithItsWebSocket) {
 
     EXPECT_THAT(Exchange("GET", "/shutdown"), StartsWith("HTTP/1.1 200"));
   });
+  EXPECT_EQ(1, quit_calls_);
+}
+
+TEST_F(DriverOverHttpTest, ConnectionsOfTheOtherListenerDoNotFreeASessionsWebSocket) {
+  if (!ipv6_started_) GTEST_SKIP() << "no IPv6 loopback";
+  RunClient([this] {
+    std::string id;
+    EXPECT_TRUE(JsonBody(Exchange("POST", "/session",
+                                  R"({"capabilities": {"alwaysMatch": {"webSocketUrl": true,
+                                      "tesk:halvexOptions": {"w3c": true}}}})"))
+                    ->GetString("value.sessionId", &id));
+    // The WebSocket is the IPv4 listener's second connection.
+    BlockingSocket web_socket = Connect();
+    EXPECT_THAT(Upgrade(&web_socket, "/session/" + id), StartsWith("HTTP/1.1 101"));
+    // The IPv6 listener's first and second connections come and go; each
+    // close reaches the command thread before the next request does.
+    for (int i = 0; i < 2; ++i) {
+      BlockingSocket plain = Connect(IPAddress::IPv6Localhost());
+      EXPECT_TRUE(plain.SendAll(Request("GET", "/status", "", "Connection: close\r\n")));
+      EXPECT_THAT(plain.ReadHttpResponse(), StartsWith("HTTP/1.1 200"));
+      EXPECT_TRUE(plain.PeerClosed());
+    }
+    BlockingSocket second = Connect();
+    EXPECT_THAT(Upgrade(&second, "/session/" + id), StartsWith("HTTP/1.1 400"));
+    EXPECT_THAT(Exchange("GET", "/shutdown"), StartsWith("HTTP/1.1 200"));
+  });
+}
+
+TEST_F(DriverOverHttpTest, ASessionAskedForWhileShutdownWaitsIsRefused) {
+  hold_quit_all_ = true;
+  RunClient([this] {
+    EXPECT_THAT(Exchange("POST", "/session", "{}"), StartsWith("HTTP/1.1 200"));
+    BlockingSocket shutdown = Connect();
+    EXPECT_TRUE(shutdown.SendAll(Request("GET", "/shutdown")));
+    ASSERT_TRUE(quit_all_started_.TimedWait(ostrel::TimeDelta::FromSeconds(10)));
+
+    const std::string refused = Exchange("POST", "/session", "{}");
+    EXPECT_THAT(refused, StartsWith("HTTP/1.1 500"));
+    std::string error;
+    EXPECT_TRUE(JsonBody(refused)->GetString("value.error", &error));
+    EXPECT_EQ("session not created", error);
+
+    let_quit_all_finish_.Signal();
+    EXPECT_THAT(shutdown.ReadHttpResponse(), StartsWith("HTTP/1.1 200"));
+  });
+  // Only the first session was made, and it was quit.
   EXPECT_EQ(1, quit_calls_);
 }
 

@@ -10,8 +10,9 @@
 // Delivers the one response of a request.
 using ResponseSender = ostrel::RepeatingCallback<void(std::unique_ptr<ostrel::net::HttpServerResponseInfo> response)>;
 
-// Hands a vetted request on, with the sender of its response.
+// Hands a vetted request on (moved, so that a large body is not copied), with
+// the sender of its response.
 using HttpRequestCallback =
-    ostrel::RepeatingCallback<void(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& sender)>;
+    ostrel::RepeatingCallback<void(ostrel::net::HttpServerRequestInfo request, const ResponseSender& sender)>;
 
 #endif  // VELMORADRIVER_SERVER_HTTP_CALLBACKS_H_

@@ -170,9 +170,9 @@ HttpHandler::HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::
   const InitSessionParams init_params{url_loader_factory_.get(), socket_factory_, device_manager_.get(),
                                       std::move(cmd_task_runner), &session_connection_map_};
   command_map_ = BuildCommandTable(init_params, stand_ins);
+  for (const CommandMapping& row : command_map_)
+    max_command_segments_ = std::max(max_command_segments_, CountSegments(row.path_pattern));
 }
-
-HttpHandler::~HttpHandler() = default;
 
 std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionParams& init_params,
                                                            const SessionCommandStandIns& stand_ins) {
@@ -519,6 +519,12 @@ std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionPara
 
 ostrel::WeakPtr<HttpHandler> HttpHandler::GetWeakPtr() { return weak_ptr_factory_.GetWeakPtr(); }
 
+HttpHandler::~HttpHandler() {
+  // Session threads may still run a queued quit that releases a device, so
+  // they end before the device manager and the adb client go.
+  session_thread_map_.clear();
+}
+
 void HttpHandler::Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func) {
   if (received_shutdown_) return;
   // A query string is no part of the command path.
@@ -537,8 +543,12 @@ bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& reques
                                 const ResponseSender& send_response_func) {
   ostrel::DictionaryValue params;
   std::string session_id;
+  // Split once, and only when some row has as many segments: a path of many
+  // segments costs time in its length only.
+  std::vector<std::string_view> path_parts;
+  if (CountSegments(trimmed_path) <= max_command_segments_) path_parts = SplitCommandPath(trimmed_path);
   const auto row = std::find_if(command_map_.begin(), command_map_.end(), [&](const CommandMapping& mapping) {
-    return MatchesCommand(request.method, trimmed_path, mapping, &session_id, &params);
+    return MatchesCommand(request.method, path_parts, mapping, &session_id, &params);
   });
   if (row == command_map_.end()) {
     const std::string message = "unknown command: " + trimmed_path;
@@ -565,6 +575,15 @@ bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& reques
 
   // A new session is made with the host the client reached us by.
   const bool is_new_session = row->method == kPost && row->path_pattern == kNewSessionPathPattern;
+  // A session made while "shutdown" waits for the others would outlive the
+  // process, with its browser.
+  if (is_new_session && shutting_down_) {
+    PrepareResponse(trimmed_path, send_response_func,
+                    Status(kSessionNotCreated, "the driver is shutting down and takes no new sessions"), nullptr,
+                    std::string(), kW3CStandard);
+    return false;
+  }
+  if (trimmed_path == kShutdownPath) shutting_down_ = true;
   const std::string session_id_argument = is_new_session ? request.GetHeaderValue("host") : session_id;
   row->command.Run(
       params, session_id_argument,
@@ -646,7 +665,7 @@ void HttpHandler::OnWebSocketRequest(HttpServer* http_server, int connection_id,
   // Recorded before the handshake is posted, so that a second upgrade for the
   // session handled meanwhile is refused.
   session_connection_map_[decision.session_id] = connection_id;
-  connection_session_map_[connection_id] = decision.session_id;
+  connection_session_map_[{http_server, connection_id}] = decision.session_id;
   io_task_runner_->PostTask(FROM_HERE,
                             ostrel::BindOnce(&HttpServer::AcceptWebSocketUpgrade, http_server, connection_id, request));
 }
@@ -657,7 +676,9 @@ void HttpHandler::SendWebSocketRejectResponse(HttpServer* http_server, int conne
 }
 
 void HttpHandler::OnClose(HttpServer* http_server, int connection_id) {
-  const auto connection = connection_session_map_.find(connection_id);
+  // Each listener numbers its connections from 1: only this listener's
+  // connection of that number is the session's.
+  const auto connection = connection_session_map_.find({http_server, connection_id});
   if (connection == connection_session_map_.end()) return;
   session_connection_map_[connection->second] = -1;
   connection_session_map_.erase(connection);
@@ -676,14 +697,22 @@ bool MatchesMethod(HttpMethod command_method, const std::string& method) {
   return false;
 }
 
+size_t CountSegments(std::string_view path) { return std::count(path.begin(), path.end(), '/') + 1; }
+
+std::vector<std::string_view> SplitCommandPath(std::string_view path) {
+  return ostrel::SplitStringViews(path, "/", ostrel::TRIM_WHITESPACE, ostrel::SPLIT_WANT_ALL);
+}
+
 bool MatchesCommand(const std::string& method, const std::string& path, const CommandMapping& command,
                     std::string* session_id, ostrel::DictionaryValue* out_params) {
-  if (!MatchesMethod(command.method, method)) return false;
+  return MatchesCommand(method, SplitCommandPath(path), command, session_id, out_params);
+}
 
-  const std::vector<std::string_view> path_parts =
-      ostrel::SplitStringViews(path, "/", ostrel::TRIM_WHITESPACE, ostrel::SPLIT_WANT_ALL);
-  const std::vector<std::string_view> command_path_parts =
-      ostrel::SplitStringViews(command.path_pattern, "/", ostrel::TRIM_WHITESPACE, ostrel::SPLIT_WANT_ALL);
+bool MatchesCommand(const std::string& method, const std::vector<std::string_view>& path_parts,
+                    const CommandMapping& command, std::string* session_id, ostrel::DictionaryValue* out_params) {
+  if (!MatchesMethod(command.method, method) || CountSegments(command.path_pattern) != path_parts.size()) return false;
+
+  const std::vector<std::string_view> command_path_parts = SplitCommandPath(command.path_pattern);
   if (path_parts.size() != command_path_parts.size()) return false;
 
   ostrel::DictionaryValue params;

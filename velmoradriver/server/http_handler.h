@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ostrel/base/callback.h"
@@ -98,14 +100,19 @@ class HttpHandler {
   const std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner_;
   const std::string url_base_;
   bool received_shutdown_ = false;
+  // From the moment "shutdown" starts to wait for the sessions.
+  bool shutting_down_ = false;
   std::shared_ptr<DriverURLRequestContextGetter> context_getter_;
   std::unique_ptr<ostrel::net::TransitionalURLLoaderFactoryOwner> url_loader_factory_owner_;
   std::unique_ptr<CommandThreadURLLoaderFactory> url_loader_factory_;
   SyncWebSocketFactory socket_factory_;
   SessionThreadMap session_thread_map_;
   SessionConnectionMap session_connection_map_;
-  ConnectionSessionMap connection_session_map_;
+  // A listener's connection to the session whose WebSocket it carries.
+  std::map<std::pair<const HttpServer*, int>, std::string> connection_session_map_;
   std::vector<CommandMapping> command_map_;
+  // The most segments of any row's path.
+  size_t max_command_segments_ = 0;
   std::unique_ptr<AdbImpl> adb_;
   std::unique_ptr<DeviceManager> device_manager_;
   ostrel::WeakPtrFactory<HttpHandler> weak_ptr_factory_{this};
@@ -120,5 +127,12 @@ bool MatchesMethod(HttpMethod command_method, const std::string& method);
 // path parameters are merged into `out_params` only on a match.
 bool MatchesCommand(const std::string& method, const std::string& path, const CommandMapping& command,
                     std::string* session_id, ostrel::DictionaryValue* out_params);
+// The same for a path split with SplitCommandPath.
+bool MatchesCommand(const std::string& method, const std::vector<std::string_view>& path_parts,
+                    const CommandMapping& command, std::string* session_id, ostrel::DictionaryValue* out_params);
+// A command path's segments, in time linear in its length.
+std::vector<std::string_view> SplitCommandPath(std::string_view path);
+// How many segments SplitCommandPath gives, without making them.
+size_t CountSegments(std::string_view path);
 
 #endif  // VELMORADRIVER_SERVER_HTTP_HANDLER_H_

@@ -48,14 +48,15 @@ void HttpServer::OnConnect(int connection_id) {
   server_->SetSendBufferSize(connection_id, kBufferSize);
 }
 
-void HttpServer::OnHttpRequest(int connection_id, const HttpServerRequestInfo& info) {
+void HttpServer::OnHttpRequest(int connection_id, HttpServerRequestInfo info) {
   if (!VetRequest(connection_id, info)) return;
   const bool keep_alive = !info.HasHeaderValue("connection", "close");
   handle_request_func_.Run(
-      info, ostrel::BindRepeating(&HttpServer::DeliverResponse, weak_factory_.GetWeakPtr(), connection_id, keep_alive));
+      std::move(info),
+      ostrel::BindRepeating(&HttpServer::DeliverResponse, weak_factory_.GetWeakPtr(), connection_id, keep_alive));
 }
 
-void HttpServer::OnWebSocketRequest(int connection_id, const HttpServerRequestInfo& info) {
+void HttpServer::OnWebSocketRequest(int connection_id, HttpServerRequestInfo info) {
   // An upgrade opens a channel into a session, so it is held to the same
   // rules as any request.
   if (!VetRequest(connection_id, info)) return;
@@ -77,7 +78,7 @@ void HttpServer::OnClose(int connection_id) {
 
 void HttpServer::DeliverResponse(int connection_id, bool keep_alive, std::unique_ptr<HttpServerResponseInfo> response) {
   if (!keep_alive) response->AddHeader("Connection", "close");
-  server_->SendResponse(connection_id, *response);
+  server_->SendResponse(connection_id, std::move(*response));
 }
 
 void HttpServer::AcceptWebSocketUpgrade(int connection_id, const HttpServerRequestInfo& request) {
@@ -89,9 +90,10 @@ void HttpServer::SendResponseOnConnection(int connection_id, const HttpServerRes
 }
 
 bool HttpServer::VetRequest(int connection_id, const HttpServerRequestInfo& info) {
-  const std::optional<std::string> refusal =
-      VetHostAndOrigin(info.GetHeaderValue("host"), info.GetHeaderValue("origin"), allow_remote_, allow_list_.empty(),
-                       GetSystemLocalMachine());
+  const std::string origin = info.GetHeaderValue("origin");
+  std::optional<std::string> refusal = VetHostAndOrigin(info.GetHeaderValue("host"), origin, allow_remote_,
+                                                        allow_list_.empty(), GetSystemLocalMachine());
+  if (!refusal) refusal = VetFetchSite(origin, info.GetHeaderValue("sec-fetch-site"));
   if (!refusal) return true;
   LOG(ERROR) << *refusal;
   server_->Send500(connection_id, kHostOrOriginRefusal);

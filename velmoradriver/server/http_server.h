@@ -2,6 +2,7 @@
 #define VELMORADRIVER_SERVER_HTTP_SERVER_H_
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ class HttpHandler;
 class HttpServer : public ostrel::net::HttpServer::Delegate {
  public:
   static constexpr int32_t kBufferSize = 256 * 1024 * 1024;
-  static constexpr int kBacklog = 5;
+  // The kernel clips it to its own maximum, so parallel clients that connect
+  // at once are not turned away to retry.
+  static constexpr int kBacklog = std::numeric_limits<int>::max();
 
   HttpServer(const std::vector<ostrel::net::IPAddress>& allow_list, const HttpRequestCallback& handle_request_func,
              ostrel::WeakPtr<HttpHandler> handler, std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner);
@@ -38,8 +41,8 @@ class HttpServer : public ostrel::net::HttpServer::Delegate {
   int Start(uint16_t port, bool allow_remote, bool use_ipv4);
 
   void OnConnect(int connection_id) override;
-  void OnHttpRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override;
-  void OnWebSocketRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info) override;
+  void OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) override;
+  void OnWebSocketRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) override;
   void OnWebSocketMessage(int connection_id, std::string data) override;
   void OnClose(int connection_id) override;
 

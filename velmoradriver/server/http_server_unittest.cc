@@ -68,7 +68,7 @@ class HttpServerTest : public testing::Test {
   ResponseSender last_sender_;
 
  private:
-  void OnRequest(const HttpServerRequestInfo& request, const ResponseSender& sender) {
+  void OnRequest(HttpServerRequestInfo request, const ResponseSender& sender) {
     {
       std::lock_guard lock(mutex_);
       handled_paths_.push_back(request.path);
@@ -94,6 +94,23 @@ TEST_F(HttpServerTest, RefusesAForeignHostAndKeepsTheConnection) {
   ASSERT_TRUE(socket.SendAll(Get("/status", "Host: localhost:9515\r\n")));
   EXPECT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /status"));
   EXPECT_EQ(handled_paths(), std::vector<std::string>{"/status"});
+}
+
+TEST_F(HttpServerTest, RefusesNoCorsRequestsOfWebPages) {
+  StartServer();
+  BlockingSocket socket = Connect();
+  for (const char* refused : {"Sec-Fetch-Site: cross-site\r\n", "Sec-Fetch-Site: same-site\r\n"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(socket.SendAll(Get("/shutdown", std::string("Host: localhost:9515\r\n") + refused)));
+    EXPECT_THAT(socket.ReadHttpResponse(), testing::EndsWith(kHostOrOriginRefusal));
+  }
+  for (const char* answered :
+       {"", "Sec-Fetch-Site: none\r\n", "Origin: http://localhost:8000\r\nSec-Fetch-Site: cross-site\r\n"}) {
+    SCOPED_TRACE(answered);
+    ASSERT_TRUE(socket.SendAll(Get("/status", std::string("Host: localhost:9515\r\n") + answered)));
+    EXPECT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /status"));
+  }
+  EXPECT_EQ(handled_paths(), (std::vector<std::string>{"/status", "/status", "/status"}));
 }
 
 TEST_F(HttpServerTest, ClosesTheConnectionOnlyWhenAsked) {

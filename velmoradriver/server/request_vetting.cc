@@ -42,6 +42,12 @@ std::optional<std::string> VetHostNameHost(const std::string& host, const std::s
 
 }  // namespace
 
+std::optional<std::string> VetFetchSite(const std::string& origin, const std::string& sec_fetch_site) {
+  if (!origin.empty() || sec_fetch_site.empty() || sec_fetch_site == "none" || sec_fetch_site == "same-origin")
+    return std::nullopt;
+  return "Rejecting request from a web page with Sec-Fetch-Site: " + sec_fetch_site;
+}
+
 std::optional<std::string> VetHostAndOrigin(const std::string& host, const std::string& origin, bool allow_remote,
                                             bool allow_list_empty, LocalMachine& local_machine) {
   const bool origin_local = IsLocalOrigin(origin);

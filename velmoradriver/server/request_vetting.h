@@ -19,4 +19,12 @@ inline constexpr char kHostOrOriginRefusal[] =
 std::optional<std::string> VetHostAndOrigin(const std::string& host, const std::string& origin, bool allow_remote,
                                             bool allow_list_empty, LocalMachine& local_machine);
 
+// A web page's no-cors request (an image, a link) carries no "Origin" but a
+// "Sec-Fetch-Site" header, which WebDriver clients never send. Refuses a
+// request without an origin whose "Sec-Fetch-Site" (empty when absent) is
+// other than "none" or "same-origin"; requests with an origin are left to
+// VetHostAndOrigin. Returns nothing for a request that passes, else the
+// reason to log.
+std::optional<std::string> VetFetchSite(const std::string& origin, const std::string& sec_fetch_site);
+
 #endif  // VELMORADRIVER_SERVER_REQUEST_VETTING_H_

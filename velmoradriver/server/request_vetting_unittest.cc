@@ -104,4 +104,25 @@ TEST(VetHostAndOriginTest, NamesAreComparedExactly) {
   EXPECT_EQ(VetHostAndOrigin("builder", "", true, true, machine).value_or(""), "Unable find match for host: builder");
 }
 
+TEST(VetFetchSiteTest, RefusesRequestsOfOtherSitesThatCarryNoOrigin) {
+  struct Case {
+    const char* origin;
+    const char* sec_fetch_site;
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{{"", "cross-site", true},
+                                         {"", "same-site", true},
+                                         {"", "", false},
+                                         {"", "none", false},
+                                         {"", "same-origin", false},
+                                         {"http://localhost:4444", "cross-site", false}}) {
+    SCOPED_TRACE(std::string(c.origin) + " / " + c.sec_fetch_site);
+    const std::optional<std::string> refusal = VetFetchSite(c.origin, c.sec_fetch_site);
+    EXPECT_EQ(refusal.has_value(), c.refused);
+    if (refusal) {
+      EXPECT_NE(refusal->find(c.sec_fetch_site), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

@@ -74,7 +74,7 @@ void SendResponseOnCmdThread(const std::shared_ptr<ostrel::SingleThreadTaskRunne
 }
 
 void HandleRequestOnCmdThread(HttpHandler* handler, const std::vector<IPAddress>& allow_list,
-                              const HttpServerRequestInfo& request, const ResponseSender& send_response_func) {
+                              HttpServerRequestInfo request, const ResponseSender& send_response_func) {
   if (!IsPeerAllowed(allow_list, request.peer)) {
     send_response_func.Run(RefuseUnauthorizedPeer(request.peer));
     return;
@@ -83,13 +83,13 @@ void HandleRequestOnCmdThread(HttpHandler* handler, const std::vector<IPAddress>
 }
 
 void HandleRequestOnIOThread(const std::shared_ptr<ostrel::SingleThreadTaskRunner>& cmd_task_runner,
-                             const HttpRequestCallback& handle_request_on_cmd_func,
-                             const HttpServerRequestInfo& request, const ResponseSender& send_response_on_io_func) {
+                             const HttpRequestCallback& handle_request_on_cmd_func, HttpServerRequestInfo request,
+                             const ResponseSender& send_response_on_io_func) {
   ResponseSender send_response_on_cmd_func = ostrel::BindRepeating(
       &SendResponseOnCmdThread, ostrel::SingleThreadTaskRunner::GetCurrentDefault(), send_response_on_io_func);
-  cmd_task_runner->PostTask(FROM_HERE,
-                            ostrel::OnceClosure([handle_request_on_cmd_func, request, send_response_on_cmd_func] {
-                              handle_request_on_cmd_func.Run(request, send_response_on_cmd_func);
+  cmd_task_runner->PostTask(FROM_HERE, ostrel::OnceClosure([handle_request_on_cmd_func, request = std::move(request),
+                                                            send_response_on_cmd_func]() mutable {
+                              handle_request_on_cmd_func.Run(std::move(request), send_response_on_cmd_func);
                             }));
 }
 

@@ -1,17 +1,24 @@
 #include "ostrel/net/server/http_server.h"
 
+#include <errno.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <optional>
 #include <utility>
@@ -32,32 +39,102 @@ namespace http = boost::beast::http;
 namespace websocket = boost::beast::websocket;
 using boost::asio::ip::tcp;
 using boost::system::error_code;
-using Request = http::request<http::string_body>;
+using UpgradeRequest = http::request<http::empty_body>;
 
 constexpr size_t kDefaultReceiveBufferSize = 1024 * 1024;
 constexpr size_t kDefaultSendBufferSize = 100 * 1024 * 1024;
+// The request line and header fields together. Browsers send a few
+// kilobytes; the bound keeps a hostile page from growing the process.
+constexpr size_t kMaxHeadSize = 1024 * 1024;
+// Far longer than the path of any command.
+constexpr size_t kMaxTargetSize = 64 * 1024;
+// Reads start at this size and grow with the message.
+constexpr size_t kFirstReadSize = 64 * 1024;
+// Without a free descriptor, accepting pauses this long unless one of this
+// server's connections closes first.
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+// After refusing a request the server still reads (and drops) what the peer
+// sends for up to this long: closing with unread bytes resets the
+// connection, and the reset can destroy the refusal before the peer reads it.
+constexpr auto kLingerTime = std::chrono::seconds(1);
 
 tcp ProtocolOf(const IPEndPoint& endpoint) { return endpoint.GetFamily() == AF_INET6 ? tcp::v6() : tcp::v4(); }
-
-HttpServerRequestInfo MakeRequestInfo(const Request& request, const IPEndPoint& peer) {
-  HttpServerRequestInfo info;
-  info.peer = peer;
-  info.method = std::string(request.method_string());
-  info.path = std::string(request.target());
-  info.data = request.body();
-  for (const auto& field : request) {
-    std::string value(field.value());
-    auto [it, inserted] = info.headers.emplace(ToLowerASCII(field.name_string()), value);
-    if (!inserted) it->second += "," + value;
-  }
-  return info;
-}
 
 bool AsksToClose(const HttpServerResponseInfo& response) {
   for (const auto& [name, value] : response.headers()) {
     if (EqualsCaseInsensitiveASCII(name, "connection") && HeaderValueHasToken(value, "close")) return true;
   }
   return false;
+}
+
+// The answer to a request that cannot be read on; the connection closes
+// after it.
+std::string RefusalResponse(int status_code, const std::string& message) {
+  HttpServerResponseInfo response(status_code);
+  response.SetBody(message, "text/plain");
+  response.AddHeader("Connection", "close");
+  return response.Serialize();
+}
+
+bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+bool IsWebSocketUpgrade(const HttpServerRequestInfo& info) {
+  return EqualsCaseInsensitiveASCII(info.method, "GET") && info.HasHeaderValue("connection", "upgrade") &&
+         info.HasHeaderValue("upgrade", "websocket");
+}
+
+// Parses one request straight into the info handed to the delegate. It puts
+// no size limit on a single field (the head as a whole is bounded). Bodies
+// of known length are read past it, chunked ones through it.
+class RequestParser : public http::basic_parser<true> {
+ public:
+  explicit RequestParser(const IPEndPoint& peer) { info_.peer = peer; }
+
+  HttpServerRequestInfo& info() { return info_; }
+
+ private:
+  void on_request_impl(http::verb, boost::beast::string_view method, boost::beast::string_view target, int,
+                       error_code&) override {
+    info_.method.assign(method.data(), method.size());
+    info_.path.assign(target.data(), target.size());
+  }
+  void on_response_impl(int, boost::beast::string_view, int, error_code&) override {}
+  void on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
+                     error_code&) override {
+    auto [it, inserted] = info_.headers.try_emplace(ToLowerASCII(std::string_view(name.data(), name.size())));
+    if (!inserted) it->second += ",";
+    it->second.append(value.data(), value.size());
+  }
+  void on_header_impl(error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+  size_t on_body_impl(boost::beast::string_view body, error_code&) override {
+    info_.data.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, error_code&) override {}
+  size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view body, error_code& error) override {
+    return on_body_impl(body, error);
+  }
+  void on_finish_impl(error_code&) override {}
+
+  HttpServerRequestInfo info_;
+};
+
+// The handshake library takes the upgrade as its own request type.
+std::optional<UpgradeRequest> MakeUpgradeRequest(const HttpServerRequestInfo& info) {
+  try {
+    UpgradeRequest request;
+    request.method(http::verb::get);
+    request.target(info.path);
+    request.version(11);
+    for (const auto& [name, value] : info.headers) request.set(name, value);
+    // The handshake library speaks version 13 only; version 8 frames alike.
+    request.set(http::field::sec_websocket_version, "13");
+    return request;
+  } catch (const std::exception& error) {
+    LOG(ERROR) << "Refusing a WebSocket upgrade: " << error.what();
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -68,12 +145,18 @@ struct HttpServer::Impl {
 
   void WaitForConnections();
   void OnAcceptable(const error_code& error);
+  // Waits for a descriptor to come free: a closing connection of ours or a
+  // short delay.
+  void PauseAccepting();
+  void ResumeAccepting();
   Connection* Find(int connection_id);
   // Forgets the connection, closes it and tells the delegate.
   void CloseConnection(int connection_id);
 
   boost::asio::io_context& io_context;
   tcp::acceptor acceptor;
+  boost::asio::steady_timer accept_retry_timer;
+  bool accept_paused = false;
   Delegate* const delegate;
   std::map<int, std::shared_ptr<Connection>> connections;
   int next_connection_id = 1;
@@ -81,17 +164,15 @@ struct HttpServer::Impl {
 };
 
 // One client connection. Its asynchronous steps hold it alive; once closed
-// (closed_ set) they end without touching the server.
+// (closed_ set) they end without touching the server. Every complete request
+// that was read is answered before the server closes the connection.
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Impl* server, int id, tcp::socket socket, const IPEndPoint& peer)
-      : server_(server), id_(id), peer_(peer), stream_(std::move(socket)) {}
+      : server_(server), id_(id), peer_(peer), stream_(std::move(socket)), linger_timer_(stream_.get_executor()) {}
 
   void ReadRequest();
-  // Queues `bytes` for sending as they are (HTTP) or as one text message
-  // (WebSocket); the connection closes once they are out if `close_after`.
-  void Queue(std::string bytes, bool close_after);
-  void SendResponse(const HttpServerResponseInfo& response);
+  void SendResponse(HttpServerResponseInfo response);
   void SendOverWebSocket(const std::string& data);
   // Answers the pending upgrade with a handshake.
   void StartAccept();
@@ -112,7 +193,25 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   };
 
   tcp::socket& socket() { return stream_.next_layer(); }
-  void OnRequestRead(const error_code& error);
+  // Feeds what is buffered to the parser and acts on what it finds; reads
+  // more when it needs more.
+  void ParseHead();
+  void ReadMore();
+  void OnHeadComplete();
+  void ReadBody();
+  void DeliverRequest();
+  // Reads no more. `refusal` (if any) answers the request that could not be
+  // read, after the answers to those already handed on; then the connection
+  // closes.
+  void StopReading(std::optional<std::string> refusal);
+  void CloseOnceAnswered();
+  // Ends sending, drops what still arrives, and closes when the peer does or
+  // the linger time is over.
+  void Linger();
+  void DrainUntilClosed();
+  // Queues `bytes` for sending as they are (HTTP) or as one text message
+  // (WebSocket); the connection closes once they are out if `close_after`.
+  void Queue(std::string bytes, bool close_after);
   void DoAccept();
   void OnAccepted(const error_code& error);
   void ReadMessage();
@@ -132,8 +231,17 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   size_t receive_cap_ = kDefaultReceiveBufferSize;
   size_t send_cap_ = kDefaultSendBufferSize;
   boost::beast::flat_buffer http_buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  Request upgrade_request_;
+  std::optional<RequestParser> parser_;
+  // Of a body of known length: its length and how much of it has arrived.
+  size_t body_size_ = 0;
+  size_t body_received_ = 0;
+  // Requests handed to the delegate and not answered yet.
+  int unanswered_ = 0;
+  bool reading_stopped_ = false;
+  std::optional<std::string> refusal_;
+  bool linger_after_refusal_ = false;
+  boost::asio::steady_timer linger_timer_;
+  std::optional<UpgradeRequest> upgrade_request_;
   boost::beast::flat_buffer message_buffer_;
   std::deque<PendingWrite> writes_;
   size_t queued_bytes_ = 0;
@@ -141,34 +249,157 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 };
 
 void HttpServer::Connection::ReadRequest() {
-  parser_.emplace();
+  parser_.emplace(peer_);
+  parser_->header_limit(static_cast<uint32_t>(std::min(receive_cap_, kMaxHeadSize)));
   parser_->body_limit(kMaxBodySize);
-  parser_->header_limit(static_cast<uint32_t>(receive_cap_));
-  http::async_read(socket(), http_buffer_, *parser_,
-                   [self = shared_from_this()](const error_code& error, size_t) { self->OnRequestRead(error); });
+  parser_->eager(false);
+  ParseHead();
 }
 
-void HttpServer::Connection::OnRequestRead(const error_code& error) {
-  if (closed_) return;
-  if (error == http::error::body_limit || error == http::error::bad_content_length) {
-    Queue(HttpServerResponseInfo::CreateFor500(kBodyTooBigMessage).Serialize(), /*close_after=*/true);
+void HttpServer::Connection::ParseHead() {
+  while (http_buffer_.size() > 0) {
+    error_code error;
+    http_buffer_.consume(parser_->put(http_buffer_.data(), error));
+    if (error == http::error::need_more) break;
+    if (error == http::error::body_limit || error == http::error::bad_content_length) {
+      StopReading(HttpServerResponseInfo::CreateFor500(kBodyTooBigMessage).Serialize());
+      return;
+    }
+    if (error == http::error::header_limit) {
+      // Without its method the parser has not got to the end of the request
+      // line: the target is what is too long.
+      StopReading(parser_->info().method.empty() ? RefusalResponse(414, "request target too long")
+                                                 : RefusalResponse(431, "request head too large"));
+      return;
+    }
+    if (error) {
+      StopReading(RefusalResponse(400, "malformed request: " + error.message()));
+      return;
+    }
+    if (parser_->is_done() || !parser_->chunked()) {
+      OnHeadComplete();
+      return;
+    }
+    parser_->eager(true);
+  }
+  ReadMore();
+}
+
+void HttpServer::Connection::ReadMore() {
+  const size_t size = std::max(kFirstReadSize, http_buffer_.size());
+  socket().async_read_some(http_buffer_.prepare(size),
+                           [self = shared_from_this()](const error_code& error, size_t bytes) {
+                             if (self->closed_) return;
+                             if (error) {
+                               // A client may half-close after its last
+                               // request; it is still answered.
+                               self->StopReading(std::nullopt);
+                               return;
+                             }
+                             self->http_buffer_.commit(bytes);
+                             self->ParseHead();
+                           });
+}
+
+void HttpServer::Connection::OnHeadComplete() {
+  if (parser_->info().path.size() > kMaxTargetSize) {
+    StopReading(RefusalResponse(414, "request target too long"));
     return;
   }
-  if (error) {
-    CloseSelf();
+  if (parser_->is_done()) {
+    DeliverRequest();
     return;
   }
-  HttpServerRequestInfo info = MakeRequestInfo(parser_->get(), peer_);
-  if (websocket::is_upgrade(parser_->get())) {
-    upgrade_request_ = parser_->release();
+  // A body of known length goes straight into its own string.
+  body_size_ = static_cast<size_t>(*parser_->content_length());
+  body_received_ = std::min(body_size_, http_buffer_.size());
+  // Address space only: pages become resident as the body arrives, so a
+  // length announced but never sent costs little, and the string never
+  // moves while it grows.
+  parser_->info().data.reserve(body_size_);
+  parser_->info().data.assign(static_cast<const char*>(http_buffer_.data().data()), body_received_);
+  http_buffer_.consume(body_received_);
+  ReadBody();
+}
+
+void HttpServer::Connection::ReadBody() {
+  if (body_received_ == body_size_) {
+    DeliverRequest();
+    return;
+  }
+  // Each read may take as much again as has arrived.
+  std::string& body = parser_->info().data;
+  if (body.size() == body_received_)
+    body.resize(std::min(body_size_, body_received_ + std::max(kFirstReadSize, body_received_)));
+  socket().async_read_some(boost::asio::buffer(body.data() + body_received_, body.size() - body_received_),
+                           [self = shared_from_this()](const error_code& error, size_t bytes) {
+                             if (self->closed_) return;
+                             if (error) {
+                               self->StopReading(std::nullopt);
+                               return;
+                             }
+                             self->body_received_ += bytes;
+                             self->ReadBody();
+                           });
+}
+
+void HttpServer::Connection::DeliverRequest() {
+  const bool keep_alive = parser_->keep_alive();
+  HttpServerRequestInfo info = std::move(parser_->info());
+  parser_.reset();
+  if (IsWebSocketUpgrade(info)) {
+    upgrade_request_ = MakeUpgradeRequest(info);
+    if (!upgrade_request_) {
+      StopReading(RefusalResponse(400, "malformed WebSocket upgrade"));
+      return;
+    }
     mode_ = Mode::kUpgradePending;
-    server_->delegate->OnWebSocketRequest(id_, info);
+    server_->delegate->OnWebSocketRequest(id_, std::move(info));
     return;
   }
-  server_->delegate->OnHttpRequest(id_, info);
-  // Reading on at once lets a client send its next request before the
-  // answer to this one.
-  if (!closed_) ReadRequest();
+  ++unanswered_;
+  // HTTP/1.0 without keep-alive, or a request that asks to close: the client
+  // reads until the connection ends, so this request is the last.
+  if (!keep_alive) reading_stopped_ = true;
+  server_->delegate->OnHttpRequest(id_, std::move(info));
+  if (closed_) return;
+  if (reading_stopped_) {
+    CloseOnceAnswered();
+  } else if (mode_ == Mode::kHttp) {
+    // Reading on at once lets a client send its next request before the
+    // answer to this one. Requests already buffered are parsed in a task of
+    // their own, so that a long pipeline neither deepens the stack nor holds
+    // up other connections.
+    if (http_buffer_.size() == 0) {
+      ReadRequest();
+    } else {
+      boost::asio::post(socket().get_executor(), [self = shared_from_this()] {
+        if (!self->closed_) self->ReadRequest();
+      });
+    }
+  }
+}
+
+void HttpServer::Connection::StopReading(std::optional<std::string> refusal) {
+  reading_stopped_ = true;
+  refusal_ = std::move(refusal);
+  parser_.reset();
+  http_buffer_ = boost::beast::flat_buffer();
+  CloseOnceAnswered();
+}
+
+void HttpServer::Connection::CloseOnceAnswered() {
+  if (closed_ || !reading_stopped_ || unanswered_ > 0 || mode_ != Mode::kHttp) return;
+  if (refusal_) {
+    std::string refusal = std::move(*refusal_);
+    refusal_.reset();
+    linger_after_refusal_ = true;
+    Queue(std::move(refusal), /*close_after=*/true);
+  } else if (writes_.empty()) {
+    CloseSelf();
+  } else {
+    writes_.back().close_after = true;
+  }
 }
 
 void HttpServer::Connection::Queue(std::string bytes, bool close_after) {
@@ -183,12 +414,21 @@ void HttpServer::Connection::Queue(std::string bytes, bool close_after) {
   if (!writing_) WriteNext();
 }
 
-void HttpServer::Connection::SendResponse(const HttpServerResponseInfo& response) {
+void HttpServer::Connection::SendResponse(HttpServerResponseInfo response) {
   if (mode_ == Mode::kAccepting || mode_ == Mode::kWebSocket) return;
-  bool resume_reading = mode_ == Mode::kUpgradePending;
+  const bool answers_upgrade = mode_ == Mode::kUpgradePending;
   mode_ = Mode::kHttp;
-  Queue(response.Serialize(), AsksToClose(response));
-  if (resume_reading && !closed_) ReadRequest();
+  if (!answers_upgrade && unanswered_ > 0) --unanswered_;
+  const bool last = reading_stopped_ && unanswered_ == 0 && !refusal_;
+  if (last && !AsksToClose(response)) response.AddHeader("Connection", "close");
+  const bool close_after = last || AsksToClose(response);
+  Queue(response.Serialize(), close_after);
+  if (closed_) return;
+  if (answers_upgrade && !reading_stopped_) {
+    ReadRequest();
+  } else {
+    CloseOnceAnswered();
+  }
 }
 
 void HttpServer::Connection::SendOverWebSocket(const std::string& data) {
@@ -196,8 +436,6 @@ void HttpServer::Connection::SendOverWebSocket(const std::string& data) {
 }
 
 void HttpServer::Connection::StartAccept() {
-  // The handshake library speaks version 13 only; version 8 frames alike.
-  upgrade_request_.set(http::field::sec_websocket_version, "13");
   websocket::permessage_deflate deflate;
   deflate.server_enable = true;
   stream_.set_option(deflate);
@@ -215,7 +453,7 @@ void HttpServer::Connection::StartAccept() {
 }
 
 void HttpServer::Connection::DoAccept() {
-  stream_.async_accept(upgrade_request_,
+  stream_.async_accept(*upgrade_request_,
                        [self = shared_from_this()](const error_code& error) { self->OnAccepted(error); });
 }
 
@@ -226,6 +464,7 @@ void HttpServer::Connection::OnAccepted(const error_code& error) {
     return;
   }
   mode_ = Mode::kWebSocket;
+  upgrade_request_.reset();
   ReadMessage();
   WriteNext();
 }
@@ -269,7 +508,9 @@ void HttpServer::Connection::OnWriteDone(const error_code& error) {
   PendingWrite written = std::move(writes_.front());
   writes_.pop_front();
   queued_bytes_ -= written.bytes.size();
-  if (written.close_after) {
+  if (written.close_after && linger_after_refusal_) {
+    Linger();
+  } else if (written.close_after) {
     CloseSelf();
   } else if (mode_ == Mode::kAccepting) {
     DoAccept();
@@ -278,15 +519,40 @@ void HttpServer::Connection::OnWriteDone(const error_code& error) {
   }
 }
 
+void HttpServer::Connection::Linger() {
+  error_code ignored;
+  socket().shutdown(tcp::socket::shutdown_send, ignored);
+  linger_timer_.expires_after(kLingerTime);
+  linger_timer_.async_wait([self = shared_from_this()](const error_code& error) {
+    if (!error && !self->closed_) self->CloseSelf();
+  });
+  http_buffer_ = boost::beast::flat_buffer();
+  DrainUntilClosed();
+}
+
+void HttpServer::Connection::DrainUntilClosed() {
+  http_buffer_.clear();
+  socket().async_read_some(http_buffer_.prepare(kFirstReadSize),
+                           [self = shared_from_this()](const error_code& error, size_t) {
+                             if (self->closed_) return;
+                             if (error) {
+                               self->CloseSelf();
+                             } else {
+                               self->DrainUntilClosed();
+                             }
+                           });
+}
+
 void HttpServer::Connection::Detach() {
   closed_ = true;
   server_ = nullptr;
+  linger_timer_.cancel();
   error_code ignored;
   socket().close(ignored);
 }
 
 HttpServer::Impl::Impl(int listen_fd, Delegate* delegate)
-    : io_context(*CurrentIoContext()), acceptor(io_context), delegate(delegate) {
+    : io_context(*CurrentIoContext()), acceptor(io_context), accept_retry_timer(io_context), delegate(delegate) {
   IPEndPoint local;
   CHECK(listen_fd >= 0 && GetLocalEndPoint(listen_fd, &local) == OK);
   acceptor.assign(ProtocolOf(local), listen_fd);
@@ -296,6 +562,7 @@ HttpServer::Impl::Impl(int listen_fd, Delegate* delegate)
 HttpServer::Impl::~Impl() {
   error_code ignored;
   acceptor.close(ignored);
+  accept_retry_timer.cancel();
   for (auto& [id, connection] : connections) connection->Detach();
 }
 
@@ -311,7 +578,17 @@ void HttpServer::Impl::OnAcceptable(const error_code& error) {
     return;
   }
   WeakPtr<Impl> weak = weak_factory.GetWeakPtr();
-  for (int fd; (fd = AcceptTcpConnection(acceptor.native_handle())) >= 0;) {
+  for (;;) {
+    const int fd = AcceptTcpConnection(acceptor.native_handle());
+    if (fd < 0) {
+      if (IsOutOfDescriptors(errno)) {
+        PauseAccepting();
+        return;
+      }
+      if (errno == ECONNABORTED || errno == EPROTO || errno == EPERM) continue;  // others may wait
+      if (errno != EAGAIN && errno != EWOULDBLOCK) LOG(ERROR) << "accept failed: " << std::strerror(errno);
+      break;
+    }
     IPEndPoint peer;
     GetPeerEndPoint(fd, &peer);
     SetTcpNoDelay(fd);
@@ -332,6 +609,23 @@ void HttpServer::Impl::OnAcceptable(const error_code& error) {
   WaitForConnections();
 }
 
+void HttpServer::Impl::PauseAccepting() {
+  LOG(WARNING) << "HttpServer is out of descriptors; accepting pauses";
+  accept_paused = true;
+  accept_retry_timer.expires_after(kAcceptRetryDelay);
+  accept_retry_timer.async_wait([weak = weak_factory.GetWeakPtr()](const error_code& error) {
+    Impl* self = weak.get();
+    if (!error && self) self->ResumeAccepting();
+  });
+}
+
+void HttpServer::Impl::ResumeAccepting() {
+  if (!accept_paused) return;
+  accept_paused = false;
+  accept_retry_timer.cancel();
+  WaitForConnections();
+}
+
 HttpServer::Connection* HttpServer::Impl::Find(int connection_id) {
   auto it = connections.find(connection_id);
   return it == connections.end() ? nullptr : it->second.get();
@@ -343,6 +637,7 @@ void HttpServer::Impl::CloseConnection(int connection_id) {
   std::shared_ptr<Connection> connection = std::move(it->second);
   connections.erase(it);
   connection->Detach();
+  ResumeAccepting();
   delegate->OnClose(connection_id);
 }
 
@@ -368,8 +663,8 @@ void HttpServer::SendOverWebSocket(int connection_id, const std::string& data) {
   if (Connection* connection = impl_->Find(connection_id)) connection->SendOverWebSocket(data);
 }
 
-void HttpServer::SendResponse(int connection_id, const HttpServerResponseInfo& response) {
-  if (Connection* connection = impl_->Find(connection_id)) connection->SendResponse(response);
+void HttpServer::SendResponse(int connection_id, HttpServerResponseInfo response) {
+  if (Connection* connection = impl_->Find(connection_id)) connection->SendResponse(std::move(response));
 }
 
 void HttpServer::Send500(int connection_id, const std::string& message) {

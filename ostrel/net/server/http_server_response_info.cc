@@ -2,6 +2,7 @@
 
 #include <boost/beast/http/status.hpp>
 #include <ostream>  // the boost string_view below needs it first
+#include <utility>
 
 namespace ostrel::net {
 
@@ -24,8 +25,8 @@ void HttpServerResponseInfo::AddHeader(const std::string& name, const std::strin
   headers_.emplace_back(name, value);
 }
 
-void HttpServerResponseInfo::SetBody(const std::string& body, const std::string& content_type) {
-  body_ = body;
+void HttpServerResponseInfo::SetBody(std::string body, const std::string& content_type) {
+  body_ = std::move(body);
   AddHeader("Content-Type", content_type);
 }
 

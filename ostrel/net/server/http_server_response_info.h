@@ -25,8 +25,9 @@ class HttpServerResponseInfo {
   static HttpServerResponseInfo CreateFor500(const std::string& body);
 
   void AddHeader(const std::string& name, const std::string& value);
-  // Sets the body and a Content-Type header.
-  void SetBody(const std::string& body, const std::string& content_type);
+  // Sets the body (moved in, so a large one is not copied) and a
+  // Content-Type header.
+  void SetBody(std::string body, const std::string& content_type);
 
   // The whole response as it goes on the wire. Content-Length always comes
   // from the body, so that a keep-alive client knows where the response

@@ -5,6 +5,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/base/threading/io_context.h"
 #include "ostrel/net/base/ip_address.h"
 #include "ostrel/net/base/net_errors.h"
 #include "ostrel/net/socket/test/blocking_socket.h"
@@ -36,11 +38,11 @@ class RecordingDelegate : public HttpServer::Delegate {
     if (on_connect) on_connect(connection_id);
     Record([&] { connects.push_back(connection_id); });
   }
-  void OnHttpRequest(int connection_id, const HttpServerRequestInfo& info) override {
+  void OnHttpRequest(int connection_id, HttpServerRequestInfo info) override {
     Record([&] { requests.push_back({connection_id, info}); });
     if (on_request) on_request(connection_id, info);
   }
-  void OnWebSocketRequest(int connection_id, const HttpServerRequestInfo& info) override {
+  void OnWebSocketRequest(int connection_id, HttpServerRequestInfo info) override {
     if (on_upgrade) on_upgrade(connection_id, info);
   }
   void OnWebSocketMessage(int connection_id, std::string data) override {
@@ -172,6 +174,111 @@ TEST_F(HttpServerTest, RefusesBodiesOverTheLimitOrOfUnknownLength) {
     EXPECT_TRUE(client.PeerClosed());
   }
   EXPECT_TRUE(delegate_.Read([&] { return delegate_.requests.empty(); }));
+}
+
+TEST_F(HttpServerTest, LongHeaderFieldsAreServedAndAnOversizedHeadIsRefused) {
+  AnswerWithPath();
+  BlockingSocket client = ConnectClient();
+  // Twenty large cookies make a browser send a field of about 78 KB.
+  const std::string cookie(80 * 1024, 'c');
+  ASSERT_TRUE(client.SendAll("GET /cookies HTTP/1.1\r\nCookie: " + cookie + "\r\n\r\n"));
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/cookies"), std::string::npos);
+  EXPECT_TRUE(delegate_.Read([&] { return delegate_.requests.at(0).second.GetHeaderValue("cookie") == cookie; }));
+
+  // Many small lines add up past the bound of the head.
+  std::string lines;
+  for (int i = 0; lines.size() <= 4 * 1024 * 1024; ++i) lines += "X-Line-" + std::to_string(i) + ": 0123456789\r\n";
+  ASSERT_TRUE(client.SendAll("GET /flood HTTP/1.1\r\n" + lines + "\r\n"));
+  const std::string refusal = client.ReadHttpResponse();
+  EXPECT_NE(refusal.find("HTTP/1.1 431 "), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("request head too large"), std::string::npos);
+  EXPECT_TRUE(client.PeerClosed());
+
+  BlockingSocket next = ConnectClient();
+  ASSERT_TRUE(next.SendAll("GET /status HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(next.ReadHttpResponse().find("\r\n\r\n/status"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, RefusesATargetLongerThanAnyCommandNeeds) {
+  AnswerWithPath();
+  BlockingSocket client = ConnectClient();
+  ASSERT_TRUE(client.SendAll("GET /session/x" + std::string(64 * 1024, '/') + " HTTP/1.1\r\n\r\n"));
+  const std::string refusal = client.ReadHttpResponse();
+  EXPECT_NE(refusal.find("HTTP/1.1 414 "), std::string::npos) << refusal;
+  EXPECT_TRUE(client.PeerClosed());
+  EXPECT_TRUE(delegate_.Read([&] { return delegate_.requests.empty(); }));
+}
+
+TEST_F(HttpServerTest, AnswersEveryCompleteRequestBeforeClosing) {
+  // Answered later, as the driver's command thread does.
+  delegate_.on_request = [this](int id, const HttpServerRequestInfo& info) {
+    boost::asio::post(*CurrentIoContext(), [this, id, path = info.path] {
+      HttpServerResponseInfo response;
+      response.SetBody(path, "text/plain");
+      server_->SendResponse(id, std::move(response));
+    });
+  };
+  {
+    SCOPED_TRACE("half-closed after its request");
+    BlockingSocket client = ConnectClient();
+    ASSERT_TRUE(client.SendAll("GET /half HTTP/1.1\r\n\r\n"));
+    client.ShutdownWrite();
+    const std::string all = client.ReadToEnd();
+    EXPECT_NE(all.find("\r\n\r\n/half"), std::string::npos) << all;
+  }
+  {
+    SCOPED_TRACE("five pipelined, then a malformed one");
+    BlockingSocket client = ConnectClient();
+    std::string pipeline;
+    for (int i = 0; i < 5; ++i) pipeline += "GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    ASSERT_TRUE(client.SendAll(pipeline + "NOT A REQUEST\r\n\r\n"));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/" + std::to_string(i)), std::string::npos);
+    EXPECT_NE(client.ReadHttpResponse().find("HTTP/1.1 400 "), std::string::npos);
+    EXPECT_TRUE(client.PeerClosed());
+  }
+}
+
+TEST_F(HttpServerTest, ClosesAfterTheAnswerUnlessTheRequestKeepsTheConnection) {
+  AnswerWithPath();
+  struct Case {
+    const char* request;
+    bool closes;
+  };
+  for (const Case& c : std::vector<Case>{{"GET /a HTTP/1.0\r\n\r\n", true},
+                                         {"GET /b HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+                                         {"GET /c HTTP/1.1\r\nConnection: close\r\n\r\n", true},
+                                         {"GET /d HTTP/1.1\r\n\r\n", false}}) {
+    SCOPED_TRACE(c.request);
+    BlockingSocket client = ConnectClient();
+    ASSERT_TRUE(client.SendAll(c.request));
+    const std::string response = client.ReadHttpResponse();
+    EXPECT_EQ(response.find("Connection: close\r\n") != std::string::npos, c.closes) << response;
+    if (c.closes) {
+      EXPECT_TRUE(client.PeerClosed());
+    } else {
+      ASSERT_TRUE(client.SendAll("GET /again HTTP/1.1\r\n\r\n"));
+      EXPECT_NE(client.ReadHttpResponse().find("/again"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(HttpServerTest, ReadsLargeAndChunkedBodiesWhole) {
+  delegate_.on_request = [this](int id, const HttpServerRequestInfo& info) {
+    HttpServerResponseInfo response;
+    response.SetBody(std::to_string(info.data.size()) + ":" + info.data.substr(info.data.size() - 3), "text/plain");
+    server_->SendResponse(id, std::move(response));
+  };
+  BlockingSocket client = ConnectClient();
+  std::string body(10 * 1024 * 1024, 'b');
+  body.replace(body.size() - 3, 3, "end");
+  ASSERT_TRUE(
+      client.SendAll("POST /big HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n10485760:end"), std::string::npos);
+  ASSERT_TRUE(
+      client.SendAll("POST /chunked HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     "4\r\nwxyz\r\n3\r\nend\r\n0\r\n\r\n"));
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n7:end"), std::string::npos);
 }
 
 TEST_F(HttpServerTest, ClosingFromEitherSideIsReported) {

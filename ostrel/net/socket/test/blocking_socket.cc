@@ -50,6 +50,8 @@ void BlockingSocket::Close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
+void BlockingSocket::ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+
 bool BlockingSocket::SendAll(std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);

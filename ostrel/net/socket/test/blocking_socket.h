@@ -24,6 +24,8 @@ class BlockingSocket {
   bool valid() const { return fd_ >= 0; }
   void Close();
   bool SendAll(std::string_view data);
+  // Half-closes: the peer reads the end of the stream, replies still arrive.
+  void ShutdownWrite();
   // Everything up to and including `terminator`; empty when the stream ends
   // or the wait runs out first.
   std::string ReadUntil(std::string_view terminator);
