@@ -53,6 +53,13 @@ class CapturingWebView : public StubWebView {
         method == "Page.getLayoutMetrics" ? layout_metrics.DeepCopy() : std::make_unique<ostrel::DictionaryValue>();
     return Status(kOk);
   }
+  // Recorded as "unawaited " and the method.
+  Status SendCommandFromWebSocket(const std::string& method, const ostrel::DictionaryValue& params,
+                                  int client_command_id) override {
+    EXPECT_EQ(client_command_id, 0);
+    sent.push_back({"unawaited " + method, std::move(*params.DeepCopy())});
+    return Status(kOk);
+  }
   Status CaptureScreenshot(std::string* screenshot, const ostrel::DictionaryValue& params) override {
     sent.push_back({"capture", std::move(*params.DeepCopy())});
     Status status = captures.empty() ? Status(kOk) : captures.front();
@@ -188,10 +195,24 @@ TEST_F(ScreenshotCommandsTest, FullPageClearsTheOverrideAfterAFailure) {
     std::vector<Status> captures;
     std::optional<Status> override_failure;
     StatusCode code;
+    const char* restore;
   } cases[] = {
-      {"capture fails twice", {Status(kUnknownError, "a"), Status(kUnknownError, "b")}, std::nullopt, kUnknownError},
-      {"dialog", {Status(kUnexpectedAlertOpen, "x")}, std::nullopt, kUnexpectedAlertOpenInternal},
-      {"override refused", {}, Status(kInvalidArgument, "too big"), kInvalidArgument},
+      {"capture fails twice",
+       {Status(kUnknownError, "a"), Status(kUnknownError, "b")},
+       std::nullopt,
+       kUnknownError,
+       "Emulation.clearDeviceMetricsOverride"},
+      {"override refused",
+       {},
+       Status(kInvalidArgument, "too big"),
+       kInvalidArgument,
+       "Emulation.clearDeviceMetricsOverride"},
+      // The page answers nothing while the dialog is open.
+      {"dialog",
+       {Status(kUnexpectedAlertOpen, "x")},
+       std::nullopt,
+       kUnexpectedAlertOpenInternal,
+       "unawaited Emulation.clearDeviceMetricsOverride"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +222,7 @@ TEST_F(ScreenshotCommandsTest, FullPageClearsTheOverrideAfterAFailure) {
     web_view_.failures.clear();
     if (c.override_failure) web_view_.failures.emplace("Emulation.setDeviceMetricsOverride", *c.override_failure);
     EXPECT_EQ(Run(ExecuteFullPageScreenshot).code(), c.code);
-    EXPECT_EQ(web_view_.SentMethods().back(), "Emulation.clearDeviceMetricsOverride");
+    EXPECT_EQ(web_view_.SentMethods().back(), c.restore);
     EXPECT_FALSE(value_);
   }
 }
@@ -224,6 +245,17 @@ TEST_F(ScreenshotCommandsTest, FullPageUnderEmulationKeepsTheDeviceAndAppliesItA
             ParseDict(R"({"width": 1001, "height": 3000, "deviceScaleFactor": 0.5, "mobile": true})"));
   ASSERT_THAT(client.SentMethods(), ElementsAre("Page.setDeviceMetricsOverride"));
   EXPECT_EQ(client.sent_commands()[0].params->FindPath("width")->GetInt(), 360);
+
+  // Behind a dialog the device's metrics go back without a wait for the answer.
+  ScopedLogCapture warnings(ostrel::logging::LOGGING_WARNING);
+  web_view_.sent.clear();
+  client.ClearSentCommands();
+  web_view_.captures = {Status(kUnexpectedAlertOpen, "x")};
+  EXPECT_EQ(Run(ExecuteFullPageScreenshot).code(), kUnexpectedAlertOpenInternal);
+  ASSERT_EQ(web_view_.sent.back().method, "unawaited Emulation.setDeviceMetricsOverride");
+  EXPECT_EQ(web_view_.sent.back().params,
+            ParseDict(R"({"width": 360, "height": 640, "deviceScaleFactor": 0.5, "mobile": true})"));
+  EXPECT_THAT(client.SentMethods(), IsEmpty());
 }
 
 TEST_F(ScreenshotCommandsTest, ScreenshotsStopAtAFailedActivation) {
