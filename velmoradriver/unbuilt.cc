@@ -16,7 +16,6 @@
 #include "ostrel/base/logging.h"
 #include "velmoradriver/alert_commands.h"
 #include "velmoradriver/element_commands.h"
-#include "velmoradriver/init_session_params.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
 #include "velmoradriver/status.h"
@@ -43,12 +42,6 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // session_commands
 
-// A failed start ends the session, so that its thread does not linger.
-Status ExecuteInitSession(const InitSessionParams&, Session* session, const ostrel::DictionaryValue&,
-                          std::unique_ptr<ostrel::Value>*) {
-  session->quit = true;
-  return NotBuilt("ExecuteInitSession");
-}
 NOT_BUILT(ExecuteSetTimeouts, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetTimeouts, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSetScriptTimeout, SESSION_COMMAND_PARAMS)

@@ -3,6 +3,7 @@
 import pytest
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.options import ArgOptions
 
 
 def test_status_is_answered_in_the_legacy_envelope(driver):
@@ -32,8 +33,10 @@ def test_an_unknown_session_answers_invalid_session_id(driver):
 
 
 def test_selenium_reads_the_refusal_of_a_new_session(driver):
-    options = webdriver.ChromeOptions()
-    with pytest.raises(WebDriverException, match="not built yet"):
+    options = ArgOptions()
+    options.set_capability("browserName", "velmora")
+    options.set_capability("tesk:halvexOptions", {"w3c": True, "binary": "/nonexistent/velmora"})
+    with pytest.raises(WebDriverException, match="no velmora binary at /nonexistent/velmora"):
         webdriver.Remote(command_executor=driver.url, options=options)
     # The refused session left nothing behind.
     status, reply = driver.json("GET", "/sessions")

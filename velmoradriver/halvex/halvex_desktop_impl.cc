@@ -1,13 +1,14 @@
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
 
-#include <errno.h>
 #include <signal.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
+#include "ostrel/base/process/processes_with_argument.h"
 #include "ostrel/base/strings/string_printf.h"
 #include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/system/sys_info.h"
@@ -30,16 +31,17 @@ constexpr ostrel::TimeDelta kPagePollInterval = ostrel::TimeDelta::FromMilliseco
 
 Status CannotKill() { return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName)); }
 
-// The browser leads a process group of its own; its helper processes (the
-// renderers, the network service) outlive it for a moment and may still write
-// into the profile. Ends them all, so that the profile is deleted for good.
-bool EndProcessGroup(ostrel::ProcessId leader, ostrel::TimeTicks deadline) {
-  if (leader <= 0) return true;
+// The browser's helper processes (renderers, the network service) outlive it
+// for a moment and may still write into its profile. Each carries the
+// profile on its command line: ends them all, so that the profile is deleted
+// for good.
+bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeTicks deadline) {
+  if (user_data_dir_argument.empty()) return true;
   while (true) {
-    // Once the group is empty its id names nothing, and no process can take
-    // it while one member remains.
-    if (kill(-leader, SIGKILL) != 0 && errno == ESRCH) return true;
+    const std::vector<ostrel::ProcessId> helpers = ostrel::FindProcessesWithArgument(user_data_dir_argument);
+    if (helpers.empty()) return true;
     if (ostrel::TimeTicks::Now() >= deadline) return false;
+    for (ostrel::ProcessId pid : helpers) kill(pid, SIGKILL);
     ostrel::PlatformThread::Sleep(kKillPollInterval);
   }
 }
@@ -102,8 +104,13 @@ Status DesktopBrowser::CloseGracefully() {
   const bool closed = (status.IsOk() && process_.WaitForExitWithTimeout(kCloseWait, nullptr)) ||
                       // The browser did not close itself: end it, whatever went wrong above.
                       process_.Terminate(0, true) || process_.GetTerminationStatus(nullptr) != ostrel::STILL_RUNNING;
-  if (!closed || !EndProcessGroup(process_.Pid(), ostrel::TimeTicks::Now() + kKillWait)) return CannotKill();
+  if (!closed || !EndHelperProcesses(UserDataDirArgument(), ostrel::TimeTicks::Now() + kKillWait)) return CannotKill();
   return Status(kOk);
+}
+
+std::string DesktopBrowser::UserDataDirArgument() const {
+  const std::string user_data_dir = command_line_.GetSwitchValueNative("user-data-dir");
+  return user_data_dir.empty() ? std::string() : "--user-data-dir=" + user_data_dir;
 }
 
 Status DesktopBrowser::Kill() {
@@ -119,7 +126,7 @@ Status DesktopBrowser::Kill() {
       ostrel::PlatformThread::Sleep(kKillPollInterval);
     }
   }
-  return EndProcessGroup(process_.Pid(), deadline) ? Status(kOk) : CannotKill();
+  return EndHelperProcesses(UserDataDirArgument(), deadline) ? Status(kOk) : CannotKill();
 }
 
 Status DesktopBrowser::WaitForPageToLoad(const std::string& url, const ostrel::TimeDelta& timeout,

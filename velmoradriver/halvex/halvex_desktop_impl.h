@@ -56,6 +56,8 @@ class DesktopBrowser : public BrowserImpl {
  private:
   Status CloseGracefully();
   Status Kill();
+  // The argument by which the browser's helper processes name its profile.
+  std::string UserDataDirArgument() const;
 
   ostrel::Process process_;
   const ostrel::CommandLine command_line_;

@@ -19,24 +19,18 @@ constexpr int kSignalExitCodeBase = 128;
 constexpr TimeDelta kFirstPollInterval = TimeDelta::FromMilliseconds(1);
 constexpr TimeDelta kMaxPollInterval = TimeDelta::FromMilliseconds(20);
 
+// SIGINT, SIGKILL and SIGTERM are sent to end a process; any other signal
+// that ended it counts as a crash.
 TerminationStatus TerminationStatusFromWaitStatus(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status) == 0 ? NORMAL_TERMINATION : ABNORMAL_TERMINATION;
   if (!WIFSIGNALED(wait_status)) return ABNORMAL_TERMINATION;
   switch (WTERMSIG(wait_status)) {
-    case SIGABRT:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGSEGV:
-    case SIGSYS:
-    case SIGTRAP:
-      return PROCESS_CRASHED;
     case SIGINT:
     case SIGKILL:
     case SIGTERM:
       return PROCESS_WAS_KILLED;
     default:
-      return ABNORMAL_TERMINATION;
+      return PROCESS_CRASHED;
   }
 }
 

@@ -50,7 +50,9 @@ TEST(ProcessTest, ExitCodesAndTerminationStatuses) {
       {"kill -KILL $$", PROCESS_WAS_KILLED, 128 + SIGKILL},
       {"ulimit -c 0; kill -SEGV $$", PROCESS_CRASHED, 128 + SIGSEGV},
       {"ulimit -c 0; kill -ABRT $$", PROCESS_CRASHED, 128 + SIGABRT},
-      {"kill -USR1 $$", ABNORMAL_TERMINATION, 128 + SIGUSR1},
+      {"kill -INT $$", PROCESS_WAS_KILLED, 128 + SIGINT},
+      {"kill -USR1 $$", PROCESS_CRASHED, 128 + SIGUSR1},
+      {"kill -HUP $$", PROCESS_CRASHED, 128 + SIGHUP},
   };
   for (const auto& c : cases) {
     Process process = StartShell(c.script);

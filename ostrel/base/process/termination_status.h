@@ -9,7 +9,7 @@ enum TerminationStatus {
   NORMAL_TERMINATION = 0,    // exit status 0
   ABNORMAL_TERMINATION = 1,  // non-zero exit status, or an end that cannot be told
   PROCESS_WAS_KILLED = 2,    // SIGINT, SIGKILL or SIGTERM
-  PROCESS_CRASHED = 3,       // a signal that reports a fault (SIGSEGV, SIGABRT, ...)
+  PROCESS_CRASHED = 3,       // any other signal (SIGSEGV, SIGABRT, SIGHUP, ...)
   STILL_RUNNING = 4,
   LAUNCH_FAILED = 5,  // the process handle holds no process
 };

@@ -1,0 +1,18 @@
+#ifndef OSTREL_BASE_PROCESS_PROCESSES_WITH_ARGUMENT_H_
+#define OSTREL_BASE_PROCESS_PROCESSES_WITH_ARGUMENT_H_
+
+#include <string_view>
+#include <vector>
+
+#include "ostrel/base/process/process.h"
+
+namespace ostrel {
+
+// The processes of this machine one of whose command-line arguments is
+// exactly `argument`, read from /proc. Processes that end while they are
+// read are left out.
+std::vector<ProcessId> FindProcessesWithArgument(std::string_view argument);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_BASE_PROCESS_PROCESSES_WITH_ARGUMENT_H_
