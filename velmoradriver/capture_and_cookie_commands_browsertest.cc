@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
@@ -11,6 +12,7 @@
 #include "ostrel/base/strings/string_number_conversions.h"
 #include "ostrel/base/time.h"
 #include "tests/fakes/stub_browser.h"
+#include "tests/fakes/stub_web_view.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/test_page_server.h"
 #include "velmoradriver/halvex/browser_info.h"
@@ -95,6 +97,9 @@ class CaptureAndCookieCommandsBrowserTest : public testing::Test {
        "addEventListener('resize', () => { if (!window.alerted) { window.alerted = true; alert('resized'); } });"
        "</script></body></html>"},
       {"/plain", "<html><body>plain</body></html>"},
+      {"/paged",
+       "<html><body><p>1</p><p style='break-before:page'>2</p><p style='break-before:page'>3</p>"
+       "<p style='break-before:page'>4</p></body></html>"},
   }};
   BrowserPage page_;
   std::unique_ptr<WebViewImpl> view_;
@@ -131,6 +136,53 @@ TEST_F(CaptureAndCookieCommandsBrowserTest, PrintAnswersAPdfOrTheHeadlessRefusal
     EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
   } else {
     EXPECT_EQ(status.message(), "unknown error: PrintToPDF is only supported in headless mode");
+  }
+}
+
+// Prints through the page's own DevTools command, whatever the driver reads of
+// the browser's headless state, so that the request itself meets the browser.
+class DirectPrintView : public StubWebView {
+ public:
+  explicit DirectPrintView(WebView* page) : StubWebView("print"), page_(page) {}
+
+  Status PrintToPDF(const ostrel::DictionaryValue& params, std::string* pdf) override {
+    std::unique_ptr<ostrel::Value> result;
+    Status status = page_->SendCommandAndGetResult("Page.printToPDF", params, &result);
+    if (status.IsError()) return status;
+    if (!result || !result->is_dict() || !result->GetDict().GetString("data", pdf)) {
+      return Status(kUnknownError, "no data");
+    }
+    return Status(kOk);
+  }
+
+ private:
+  WebView* page_;
+};
+
+size_t CountPdfPages(const std::string& pdf) {
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  return pages;
+}
+
+TEST_F(CaptureAndCookieCommandsBrowserTest, TheBrowserPrintsTheRequestedPages) {
+  Load(pages_.Url("/paged"));
+  DirectPrintView printer(view_.get());
+  Timeout timeout;
+  for (const auto& [params, pages] : {std::pair<const char*, size_t>{"{}", 4},
+                                      {R"({"pageRanges": [1, "3-4"], "orientation": "landscape"})", 3},
+                                      {R"({"pageRanges": ["2"], "page": {"width": 10, "height": 10},
+                                          "margin": {"top": 0}, "scale": 0.5, "shrinkToFit": false})",
+                                       1}}) {
+    SCOPED_TRACE(params);
+    value_.reset();
+    ASSERT_TRUE(ExecutePrint(&session_, &printer, ParseDict(params), &value_, &timeout).IsOk());
+    std::string pdf;
+    ASSERT_TRUE(ostrel::Base64Decode(value_->GetString(), &pdf));
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    EXPECT_EQ(CountPdfPages(pdf), pages);
   }
 }
 
