@@ -235,7 +235,7 @@ void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const
   }
 
   if (ShouldLogCommandTraffic(*session))
-    VLOG(0) << "[" << session->id << "] COMMAND " << command_name << " " << PrettyPrintValue(*params);
+    VLOG(0) << "[" << session->id << "] COMMAND " << command_name << " " << PrettyPrintValueForLog(*params);
 
   Status status = NotifyCommandListenersBeforeCommand(session, command_name);
   std::unique_ptr<ostrel::Value> value;

@@ -436,6 +436,13 @@ bool KeyCodeFromControlChar(char16_t key, int* key_code, bool* skip) {
   }
 }
 
+std::string GetKeyActionKeyName(const std::string& value) {
+  const std::u16string value_utf16 = ostrel::UTF8ToUTF16(value);
+  if (!value_utf16.empty() && IsSpecialKey(value_utf16[0]) && *GetSpecialKey(value_utf16[0]).name)
+    return GetSpecialKey(value_utf16[0]).name;
+  return value;
+}
+
 bool IsModifierKey(char16_t key) {
   return key == 0xE008 || key == 0xE009 || key == 0xE00A || key == 0xE03D || (key >= 0xE050 && key <= 0xE053);
 }
@@ -489,8 +496,7 @@ Status ConvertKeyActionToKeyEvent(const ostrel::DictionaryValue& action, ostrel:
   const bool is_bmp_key = !value_utf16.empty() && (value_utf16[0] < 0xD800 || value_utf16[0] > 0xDFFF);
   const char16_t key = is_bmp_key ? value_utf16[0] : 0;
 
-  std::string key_name = value;
-  if (is_bmp_key && IsSpecialKey(key) && *GetSpecialKey(key).name) key_name = GetSpecialKey(key).name;
+  const std::string key_name = GetKeyActionKeyName(value);
 
   ostrel::DictionaryValue* pressed = nullptr;
   if (!input_state->GetDictionaryWithoutPathExpansion("pressed", &pressed))

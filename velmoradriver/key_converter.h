@@ -21,6 +21,10 @@ Status ConvertKeysToKeyEvents(const std::u16string& keys, bool release_modifiers
 Status ConvertKeyActionToKeyEvent(const ostrel::DictionaryValue& action, ostrel::DictionaryValue* input_state,
                                   bool is_key_down, std::vector<KeyEvent>* key_events);
 
+// The name under which a key action's key is held in its source's state: the
+// W3C name of a special key, else the action's value itself.
+std::string GetKeyActionKeyName(const std::string& value);
+
 // The key code of the control characters that type as keys: backspace, tab,
 // line feed (as Enter) and space. A carriage return sets `skip`: it is dropped.
 bool KeyCodeFromControlChar(char16_t key, int* key_code, bool* skip);

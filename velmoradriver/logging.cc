@@ -26,6 +26,10 @@ constexpr size_t kMaxDisplayedStringBytes = 200;
 constexpr char kDisplayEllipsis[] = "...";
 constexpr size_t kMaxDisplayedMembers = 19;
 constexpr char kOmittedEntriesKey[] = "~~~";
+// Members whose values never reach a log line in the clear: the private keys
+// of WebAuthn credentials, in commands, DevTools traffic and answers alike.
+constexpr char kSecretKey[] = "privateKey";
+constexpr char kHiddenSecretText[] = "<hidden>";
 
 // Written by InitLogging before other threads exist, only read afterwards.
 LogLevel g_driver_level = LogLevel::kWarning;
@@ -155,6 +159,42 @@ std::unique_ptr<ostrel::Value> TruncateList(const ostrel::ListValue& list) {
   return truncated;
 }
 
+bool HoldsSecret(const ostrel::Value& value) {
+  if (const ostrel::DictionaryValue* dict = value.GetIfDict()) {
+    for (const auto& [key, item] : *dict) {
+      if (key == kSecretKey || HoldsSecret(item)) return true;
+    }
+  } else if (const ostrel::ListValue* list = value.GetIfList()) {
+    for (const ostrel::Value& item : *list) {
+      if (HoldsSecret(item)) return true;
+    }
+  }
+  return false;
+}
+
+void HideSecrets(ostrel::Value* value) {
+  if (ostrel::DictionaryValue* dict = value->GetIfDict()) {
+    for (auto [key, item] : *dict) {
+      if (key == kSecretKey) {
+        item = ostrel::Value(kHiddenSecretText);
+      } else {
+        HideSecrets(&item);
+      }
+    }
+  } else if (ostrel::ListValue* list = value->GetIfList()) {
+    for (ostrel::Value& item : *list) HideSecrets(&item);
+  }
+}
+
+// Copies only a value that holds a secret, so that large DevTools messages
+// are printed in place.
+std::string PrettyPrintHidingSecrets(const ostrel::Value& value) {
+  if (!HoldsSecret(value)) return PrettyPrintValue(value);
+  std::unique_ptr<ostrel::Value> shown = value.Clone();
+  HideSecrets(shown.get());
+  return PrettyPrintValue(*shown);
+}
+
 }  // namespace
 
 const char* LogLevelToName(LogLevel level) { return kLevelNames[static_cast<int>(level)]; }
@@ -249,9 +289,11 @@ std::string PrettyPrintValue(const ostrel::Value& value) {
   return json;
 }
 
+std::string PrettyPrintValueForLog(const ostrel::Value& value) { return PrettyPrintHidingSecrets(value); }
+
 std::string FormatValueForDisplay(const ostrel::Value& value) {
-  if (!g_shorten_for_display) return PrettyPrintValue(value);
-  return PrettyPrintValue(*TruncateForDisplay(value));
+  if (!g_shorten_for_display) return PrettyPrintHidingSecrets(value);
+  return PrettyPrintHidingSecrets(*TruncateForDisplay(value));
 }
 
 std::unique_ptr<ostrel::Value> TruncateForDisplay(const ostrel::Value& value) {

@@ -89,8 +89,11 @@ bool IsVerboseLogOn(int verbose_level);
 
 // Pretty-printed JSON without the final line break.
 std::string PrettyPrintValue(const ostrel::Value& value);
-// As PrettyPrintValue, shortened by TruncateForDisplay unless "replayable"
-// was given.
+// As PrettyPrintValue, with the value of every "privateKey" member, at any
+// depth, written as a placeholder.
+std::string PrettyPrintValueForLog(const ostrel::Value& value);
+// As PrettyPrintValueForLog, shortened by TruncateForDisplay unless
+// "replayable" was given.
 std::string FormatValueForDisplay(const ostrel::Value& value);
 // A deep copy with long strings cut to 200 bytes and dictionaries and lists
 // cut to their first 19 members, marking what was left out.

@@ -130,6 +130,29 @@ TEST(FormatValueForDisplayTest, ShortensByDefault) {
   EXPECT_EQ(FormatValueForDisplay(Value(std::string(250, 'z'))), "\"" + std::string(197, 'z') + "...\"");
 }
 
+// As in a list of WebAuthn credentials: every "privateKey", whatever its
+// value, is hidden; the rest is shown and the original is left alone.
+TEST(FormatValueForDisplayTest, HidesPrivateKeysAtAnyDepth) {
+  DictionaryValue answer;
+  auto credentials = std::make_unique<ListValue>();
+  auto credential = std::make_unique<DictionaryValue>();
+  credential->SetString("privateKey", "secret-one");
+  credential->SetString("rpId", "r");
+  credentials->Append(std::move(credential));
+  credential = std::make_unique<DictionaryValue>();
+  credential->SetInteger("privateKey", 7);
+  credentials->Append(std::move(credential));
+  answer.Set("credentials", std::move(credentials));
+
+  const std::string expected =
+      "{\n   \"credentials\": [ {\n      \"privateKey\": \"<hidden>\",\n      \"rpId\": \"r\"\n   }, {\n"
+      "      \"privateKey\": \"<hidden>\"\n   } ]\n}";
+  EXPECT_EQ(FormatValueForDisplay(answer), expected);
+  EXPECT_EQ(PrettyPrintValueForLog(answer), expected);
+  EXPECT_EQ(*answer.FindPath("credentials")->GetList()[0].GetDict().FindKey("privateKey"), Value("secret-one"));
+  EXPECT_EQ(PrettyPrintValueForLog(Value("privateKey")), "\"privateKey\"");
+}
+
 TEST(SessionLogTest, EntriesCarryTimestampLevelSourceAndMessage) {
   SessionLog log("browser", LogLevel::kAll);
   EXPECT_EQ(log.type(), "browser");

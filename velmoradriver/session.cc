@@ -49,9 +49,9 @@ std::unique_ptr<Event> CopyWithType(const Event& event, decltype(Event::type) ty
 FrameInfo::FrameInfo(const std::string& parent_frame_id, const std::string& frame_id, const std::string& frame_marker)
     : parent_frame_id(parent_frame_id), frame_id(frame_id), frame_marker(frame_marker) {}
 
-InputCancelListEntry::InputCancelListEntry(ostrel::DictionaryValue* input_state, const MouseEvent* mouse_event,
+InputCancelListEntry::InputCancelListEntry(const std::string& source_id, const MouseEvent* mouse_event,
                                            const TouchEvent* touch_event, const KeyEvent* key_event)
-    : input_state(input_state) {
+    : source_id(source_id) {
   if (mouse_event) {
     this->mouse_event = CopyWithType(*mouse_event, kReleasedMouseEventType);
   } else if (touch_event) {

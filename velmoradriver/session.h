@@ -36,17 +36,23 @@ struct FrameInfo {
 // source. Holds a copy of the first event given (mouse, touch, key), turned
 // into its release form.
 struct InputCancelListEntry {
-  InputCancelListEntry(ostrel::DictionaryValue* input_state, const MouseEvent* mouse_event,
-                       const TouchEvent* touch_event, const KeyEvent* key_event);
+  InputCancelListEntry(const std::string& source_id, const MouseEvent* mouse_event, const TouchEvent* touch_event,
+                       const KeyEvent* key_event);
   InputCancelListEntry(InputCancelListEntry&& other);
   InputCancelListEntry& operator=(InputCancelListEntry&& other);
   ~InputCancelListEntry();
 
-  // The source's state inside the session's input state table; not owned.
-  ostrel::DictionaryValue* input_state;
+  // The source whose state in the session's input state table the release
+  // updates; looked up when the release runs, so that a state replaced since
+  // is never reached through a stale pointer.
+  std::string source_id;
   std::unique_ptr<MouseEvent> mouse_event;
   std::unique_ptr<TouchEvent> touch_event;
   std::unique_ptr<KeyEvent> key_event;
+  // For a key: the name under which the key is held in the source's state,
+  // which can differ from the event's own key name ("Return" is sent as
+  // "Enter").
+  std::string key_name;
 };
 
 // The whole state of one WebDriver session. After it is handed to its session

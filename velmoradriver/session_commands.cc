@@ -1,6 +1,8 @@
 #include "velmoradriver/session_commands.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -9,16 +11,15 @@
 #include "ostrel/base/json/values.h"
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/geoposition.h"
-#include "velmoradriver/halvex/javascript_dialog_manager.h"
 #include "velmoradriver/halvex/network_conditions.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/halvex/window.h"
+#include "velmoradriver/open_dialog_handling.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/util.h"
 
 namespace {
 
-constexpr char kWindowHandlePrefix[] = "VQwindow-";
 constexpr char kWindowNameFunction[] = "function() { return window.name; }";
 
 std::unique_ptr<ostrel::ListValue> WindowHandleList(const std::vector<std::string>& web_view_ids) {
@@ -31,27 +32,6 @@ Status GetConnectedTargetWindow(Session* session, WebView** web_view) {
   Status status = session->GetTargetWindow(web_view);
   if (status.IsError()) return status;
   return (*web_view)->ConnectIfNecessary();
-}
-
-// An open dialog is handled as the session's prompt behaviour says; the close
-// then goes on only for "accept" and "dismiss" in a W3C session.
-Status HandleDialogBeforeClose(Session* session, WebView* web_view) {
-  JavaScriptDialogManager* dialogs = web_view->GetJavaScriptDialogManager();
-  if (!dialogs->IsDialogOpen()) return Status(kOk);
-  std::string message;
-  Status status = dialogs->GetDialogMessage(&message);
-  if (status.IsError()) return status;
-  const std::string& behavior = session->unhandled_prompt_behavior;
-  const std::string* prompt_text = session->prompt_text ? &*session->prompt_text : nullptr;
-  if (behavior == "accept" || behavior == "accept and notify") {
-    status = dialogs->HandleDialog(true, prompt_text);
-  } else if (behavior == "dismiss" || behavior == "dismiss and notify") {
-    status = dialogs->HandleDialog(false, prompt_text);
-  }
-  if (status.IsError()) return status;
-  if (!session->w3c || (behavior != "accept" && behavior != "dismiss"))
-    return Status(kUnexpectedAlertOpen, "{Alert text : " + message + "}");
-  return Status(kOk);
 }
 
 Status FindWindowByName(Session* session, const std::vector<std::string>& web_view_ids, const std::string& name,
@@ -96,17 +76,18 @@ Status GetCurrentWindowRect(Session* session, WindowRect* rect) {
 }
 
 // Both numbers are required; each is truncated toward zero and must then fit
-// in 32 bits.
+// in 32 bits, since casting a number that does not is undefined.
 Status SetCurrentWindowRect(Session* session, const ostrel::DictionaryValue& params, const char* first,
                             const char* second, const char* message) {
   ostrel::DictionaryValue rect;
   for (const char* key : {first, second}) {
     double number = 0;
-    if (!params.GetDoubleWithoutPathExpansion(key, &number) || !std::isfinite(number))
-      return Status(kInvalidArgument, message);
+    if (!params.GetDoubleWithoutPathExpansion(key, &number)) return Status(kInvalidArgument, message);
     const double truncated = std::trunc(number);
-    if (truncated < std::numeric_limits<int32_t>::min() || truncated > std::numeric_limits<int32_t>::max())
-      return Status(kInvalidArgument, message);
+    if (!std::isfinite(number) || truncated < std::numeric_limits<int32_t>::min() ||
+        truncated > std::numeric_limits<int32_t>::max()) {
+      return Status(kInvalidArgument, std::string("'") + key + "' must be a finite number within the 32-bit range");
+    }
     rect.SetInteger(key, static_cast<int>(truncated));
   }
   return session->browser->SetWindowRect(session->current_window, rect);
@@ -155,7 +136,7 @@ Status ExecuteCloseWindow(Session* session, const ostrel::DictionaryValue& param
   WebView* web_view = nullptr;
   status = GetConnectedTargetWindow(session, &web_view);
   if (status.IsOk()) status = web_view->HandleReceivedEvents();
-  if (status.IsOk()) status = HandleDialogBeforeClose(session, web_view);
+  if (status.IsOk()) status = HandleOpenDialog(session, web_view);
   if (status.IsOk()) status = session->browser->CloseWebView(web_view->GetId());
   if (status.IsError()) return status;
 
@@ -180,13 +161,9 @@ Status ExecuteSwitchToWindow(Session* session, const ostrel::DictionaryValue& pa
   if (status.IsError()) return status;
 
   std::string chosen_id;
-  if (wanted.rfind(kWindowHandlePrefix, 0) == 0) {
-    std::string web_view_id;
-    WindowHandleToWebViewId(wanted, &web_view_id);
-    bool found = false;
-    for (const std::string& id : web_view_ids) found = found || id == web_view_id;
-    if (!found) return Status(kNoSuchWindow);
-    chosen_id = web_view_id;
+  if (WindowHandleToWebViewId(wanted, &chosen_id)) {
+    if (std::find(web_view_ids.begin(), web_view_ids.end(), chosen_id) == web_view_ids.end())
+      return Status(kNoSuchWindow);
   } else {
     status = FindWindowByName(session, web_view_ids, wanted, &chosen_id);
     if (status.IsError()) return status;

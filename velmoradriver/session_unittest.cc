@@ -220,21 +220,20 @@ TEST(CurrentSessionTest, LogHandlerWritesIntoTheBoundSessionsDriverLog) {
 }
 
 TEST(InputCancelListEntryTest, HoldsAReleaseCopyOfTheFirstEventGiven) {
-  ostrel::DictionaryValue input_state;
   KeyEvent key_down;
   key_down.type = kKeyDownEventType;
   key_down.key = "a";
   MouseEvent mouse_down(kPressedMouseEventType, kLeftMouseButton, 3, 4, 0, 1, 1);
   TouchEvent touch_start(kTouchStart, 5, 6);
 
-  InputCancelListEntry key_entry(&input_state, nullptr, nullptr, &key_down);
+  InputCancelListEntry key_entry("keys", nullptr, nullptr, &key_down);
   ASSERT_TRUE(key_entry.key_event);
   EXPECT_EQ(key_entry.key_event->type, kKeyUpEventType);
   EXPECT_EQ(key_entry.key_event->key, "a");
   EXPECT_EQ(key_down.type, kKeyDownEventType);
-  EXPECT_EQ(key_entry.input_state, &input_state);
+  EXPECT_EQ(key_entry.source_id, "keys");
 
-  InputCancelListEntry mouse_entry(&input_state, &mouse_down, &touch_start, &key_down);
+  InputCancelListEntry mouse_entry("mouse", &mouse_down, &touch_start, &key_down);
   ASSERT_TRUE(mouse_entry.mouse_event);
   EXPECT_EQ(mouse_entry.mouse_event->type, kReleasedMouseEventType);
   EXPECT_EQ(mouse_entry.mouse_event->x, 3);
@@ -242,7 +241,7 @@ TEST(InputCancelListEntryTest, HoldsAReleaseCopyOfTheFirstEventGiven) {
   EXPECT_EQ(mouse_down.type, kPressedMouseEventType);
 
   std::vector<InputCancelListEntry> cancel_list;
-  cancel_list.emplace_back(&input_state, nullptr, &touch_start, nullptr);
+  cancel_list.emplace_back("touch", nullptr, &touch_start, nullptr);
   cancel_list.push_back(std::move(key_entry));
   ASSERT_TRUE(cancel_list[0].touch_event);
   EXPECT_EQ(cancel_list[0].touch_event->type, kTouchEnd);

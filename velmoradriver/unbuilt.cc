@@ -42,24 +42,8 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // session_commands
 
-NOT_BUILT(ExecuteSetTimeouts, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetTimeouts, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetScriptTimeout, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetImplicitWait, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsLoading, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetGeolocation, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetNetworkConnection, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetNetworkConditions, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetNetworkConnection, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetLogTypes, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetLog, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteUploadFile, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGenerateTestReport, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetTimeZone, SESSION_COMMAND_PARAMS)
-
 // window_commands
 
-NOT_BUILT(ExecuteWindowCommand, const WindowCommand&, SESSION_COMMAND_PARAMS)
 NOT_BUILT(ExecuteNavigate, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteExecuteScript, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteExecuteAsyncScript, WINDOW_COMMAND_PARAMS)
@@ -68,8 +52,6 @@ NOT_BUILT(ExecuteSwitchToFrame, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSwitchToParentFrame, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetTitle, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetSource, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFindElement, int, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFindElements, int, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGetUrl, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGoBack, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteGoForward, WINDOW_COMMAND_PARAMS)
@@ -85,19 +67,6 @@ NOT_BUILT(ExecuteTouchDown, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTouchUp, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTouchMove, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTouchScroll, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecutePerformActions, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteReleaseActions, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSendCommand, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSendCommandFromWebSocket, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSendCommandAndGetResult, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetActiveElement, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteType, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetStorageKeys, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveStorageItem, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteClearStorage, const std::string&, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetStorageSize, const std::string&, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSetGeolocation, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteSetNetworkConditions, WINDOW_COMMAND_PARAMS)
 NOT_BUILT(ExecuteDeleteNetworkConditions, WINDOW_COMMAND_PARAMS)
@@ -118,8 +87,6 @@ NOT_BUILT(ExecuteSetPermission, WINDOW_COMMAND_PARAMS)
 
 NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,
           std::unique_ptr<ostrel::Value>*, Timeout*)
-NOT_BUILT(ExecuteFindChildElement, int, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFindChildElements, int, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteClickElement, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTap, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTouchDoubleTap, ELEMENT_COMMAND_PARAMS)
@@ -146,25 +113,7 @@ NOT_BUILT(ExecuteGetElementCSSProperty, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteIsElementEqual, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
 
-// alert_commands
-
-NOT_BUILT(ExecuteAlertCommand, const AlertCommand&, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsAlertOpen, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetAlertMessage, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetAlertPrompt, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAcceptAlert, ALERT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDismissAlert, ALERT_COMMAND_PARAMS)
-
 // webauthn_commands
-
-NOT_BUILT(ExecuteWebAuthnCommand, const WebAuthnCommand&, SESSION_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAddVirtualAuthenticator, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveVirtualAuthenticator, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAddCredential, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetCredentials, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveCredential, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteRemoveAllCredentials, WEBAUTHN_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSetUserVerified, WEBAUTHN_COMMAND_PARAMS)
 
 #undef WEBAUTHN_COMMAND_PARAMS
 #undef ALERT_COMMAND_PARAMS

@@ -89,7 +89,9 @@ void WebSocket::Connect(net::CompletionOnceCallback callback) {
 }
 
 bool WebSocket::Send(const std::string& message) {
-  VLOG(4) << "WebSocket::Send " << message;
+  // Sizes only: the DevTools traffic lines already show the messages, with
+  // their secrets hidden.
+  VLOG(4) << "WebSocket::Send " << message.size() << " bytes";
   if (state_ != OPEN) return false;
   net::WebSocketFrameHeader header;
   header.final = true;
@@ -248,7 +250,7 @@ void WebSocket::OnReadDuringOpen(const char* data, size_t size) {
                                      chunk.payload.size());
     bytes_received_ += chunk.payload.size();
     if (!chunk.final_chunk) continue;
-    VLOG(4) << "WebSocket::OnReadDuringOpen " << next_message_;
+    VLOG(4) << "WebSocket::OnReadDuringOpen " << next_message_.size() << " bytes";
     std::string message = std::move(next_message_);
     next_message_.clear();
     bytes_received_ = 0;

@@ -20,7 +20,9 @@ function(func, args, w3c, unwrappedReturn) {
 
   function cacheOf(doc) {
     if (!doc[CACHE_KEY]) {
-      doc[CACHE_KEY] = {nodes: Object.create(null), prefix: Math.random(), next: 1};
+      // `ids` maps each cached node back to its id, so that a node returned
+      // again is found without a walk of the whole cache.
+      doc[CACHE_KEY] = {nodes: Object.create(null), ids: new WeakMap(), prefix: Math.random(), next: 1};
     }
     return doc[CACHE_KEY];
   }
@@ -58,11 +60,12 @@ function(func, args, w3c, unwrappedReturn) {
   function referenceTo(node) {
     if (!isAttached(node)) throw failure(STALE_ELEMENT_REFERENCE, 'stale element not found');
     const cache = cacheOf(node.ownerDocument || node);
-    for (const id in cache.nodes) {
-      if (cache.nodes[id] === node) return {[ELEMENT_KEY]: id};
+    let id = cache.ids.get(node);
+    if (id === undefined) {
+      id = w3c ? newUuid() : cache.prefix + '-' + cache.next++;
+      cache.nodes[id] = node;
+      cache.ids.set(node, id);
     }
-    const id = w3c ? newUuid() : cache.prefix + '-' + cache.next++;
-    cache.nodes[id] = node;
     return {[ELEMENT_KEY]: id};
   }
 

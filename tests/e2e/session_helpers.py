@@ -1,0 +1,122 @@
+"""Pages served on loopback, the driver's own commands for Selenium sessions,
+and legacy sessions over plain HTTP."""
+
+import contextlib
+import http.server
+import threading
+
+from conftest import session_capabilities
+
+# The driver's commands that Selenium's generic client does not name.
+EXTRA_COMMANDS = {
+    "sendCommand": ("POST", "/session/$sessionId/ostrel/send_command"),
+    "sendCommandAndGetResult": ("POST", "/session/$sessionId/ostrel/send_command_and_get_result"),
+    "uploadFile": ("POST", "/session/$sessionId/file"),
+    "setTimeZone": ("POST", "/session/$sessionId/time_zone"),
+}
+
+
+def open_w3c_session(driver, capabilities=None):
+    """A W3C session through Selenium's generic options, with `capabilities`
+    beside the test's own, and the driver's extra commands known."""
+    from selenium import webdriver
+    from selenium.webdriver.common.options import ArgOptions
+
+    options = ArgOptions()
+    for key, value in {**session_capabilities(), **(capabilities or {})}.items():
+        options.set_capability(key, value)
+    session = webdriver.Remote(command_executor=driver.url, options=options)
+    session.command_executor._commands.update(EXTRA_COMMANDS)
+    return session
+
+
+def _evaluate_command(expression):
+    return {"cmd": "Runtime.evaluate", "params": {"expression": expression, "returnByValue": True}}
+
+
+def _navigate_command(url):
+    return {"cmd": "Page.navigate", "params": {"url": url}}
+
+
+def navigate(session, url):
+    """Loads `url` through the DevTools pass-through; the next command waits
+    for the load."""
+    session.execute("sendCommandAndGetResult", _navigate_command(url))
+
+
+def evaluate(session, expression):
+    """The value of `expression` in the page, through the DevTools pass-through."""
+    return session.execute("sendCommandAndGetResult", _evaluate_command(expression))["value"]["result"].get("value")
+
+
+@contextlib.contextmanager
+def serve_pages(pages):
+    """Serves `pages` (path to HTML text) on 127.0.0.1; yields the base URL."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = pages.get(self.path)
+            if body is None:
+                self.send_error(404)
+                return
+            data = body.encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}"
+    finally:
+        server.shutdown()
+        server.server_close()
+        thread.join()
+
+
+class LegacySession:
+    """A session in the legacy dialect, driven with plain HTTP requests."""
+
+    def __init__(self, driver, capabilities=None, vendor_options=None):
+        self.driver = driver
+        desired = {**session_capabilities(w3c=False, **(vendor_options or {})), **(capabilities or {})}
+        status, reply = driver.json("POST", "/session", {"desiredCapabilities": desired})
+        assert status == 200 and reply["status"] == 0, reply
+        self.id = reply["sessionId"]
+
+    def command(self, method, path, body=None):
+        """The legacy reply ("status", "value") of a session command."""
+        status, reply = self.driver.json(method, f"/session/{self.id}/{path}", body)
+        assert status == 200, reply
+        return reply
+
+    def value(self, method, path, body=None):
+        reply = self.command(method, path, body)
+        assert reply["status"] == 0, reply
+        return reply["value"]
+
+    def navigate(self, url):
+        self.value("POST", "ostrel/send_command_and_get_result", _navigate_command(url))
+
+    def evaluate(self, expression):
+        return self.value("POST", "ostrel/send_command_and_get_result", _evaluate_command(expression))["result"].get(
+            "value")
+
+    def quit(self):
+        status, reply = self.driver.json("DELETE", f"/session/{self.id}")
+        assert status == 200 and reply["status"] == 0, reply
+
+
+@contextlib.contextmanager
+def legacy_session(driver, capabilities=None, vendor_options=None):
+    session = LegacySession(driver, capabilities, vendor_options)
+    try:
+        yield session
+    finally:
+        session.quit()
