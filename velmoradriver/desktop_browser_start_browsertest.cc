@@ -95,6 +95,8 @@ TEST(DesktopBrowserStartTest, TheBuiltCommandLineStartsABrowserThatAnswers) {
   browser_client.reset();
   http_client.reset();
   EXPECT_TRUE(process.Terminate(0, true));
+  // The helpers end after the browser; the profile goes once they have.
+  EXPECT_TRUE(WaitForProfileProcessesToEnd(profile).empty());
   setup.reset();
   EXPECT_TRUE(BrowserAndProfileAreGone(profile));
 }

@@ -12,6 +12,14 @@ namespace ostrel {
 
 namespace {
 
+// Whether /proc/<pid>/stat names a zombie: ended, only not yet reaped.
+bool IsZombie(const FilePath& process_dir) {
+  std::string stat;
+  if (!ReadFileToString(process_dir.AppendASCII("stat"), &stat)) return true;
+  const size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
 bool HasArgument(const std::string& cmdline, std::string_view argument) {
   size_t start = 0;
   while (start < cmdline.size()) {
@@ -33,9 +41,10 @@ std::vector<ProcessId> FindProcessesWithArgument(std::string_view argument) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (*end != '\0' || pid <= 0) continue;
+    const FilePath process_dir = FilePath("/proc").AppendASCII(entry->d_name);
     std::string cmdline;
-    if (!ReadFileToString(FilePath("/proc").AppendASCII(entry->d_name).AppendASCII("cmdline"), &cmdline)) continue;
-    if (HasArgument(cmdline, argument)) found.push_back(static_cast<ProcessId>(pid));
+    if (!ReadFileToString(process_dir.AppendASCII("cmdline"), &cmdline)) continue;
+    if (HasArgument(cmdline, argument) && !IsZombie(process_dir)) found.push_back(static_cast<ProcessId>(pid));
   }
   closedir(proc);
   return found;

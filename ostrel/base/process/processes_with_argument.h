@@ -10,7 +10,7 @@ namespace ostrel {
 
 // The processes of this machine one of whose command-line arguments is
 // exactly `argument`, read from /proc. Processes that end while they are
-// read are left out.
+// read, and ended ones not yet reaped, are left out.
 std::vector<ProcessId> FindProcessesWithArgument(std::string_view argument);
 
 }  // namespace ostrel
