@@ -14,6 +14,7 @@
 #include "ostrel/base/time.h"
 #include "ostrel/url/url.h"
 #include "velmoradriver/halvex/web_view.h"
+#include "velmoradriver/navigation_commands.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/util.h"
 #include "velmoradriver/window_commands.h"
@@ -23,8 +24,6 @@ namespace {
 // The lifetime a legacy session gives a cookie without an expiry: twenty
 // 365-day years.
 constexpr double kLegacyCookieLifetimeSeconds = 6.3072e8;
-
-constexpr char kDocumentUrlFunction[] = "function() { return document.URL; }";
 
 // One cookie as the browser reports it.
 struct Cookie {
@@ -74,14 +73,7 @@ std::unique_ptr<ostrel::DictionaryValue> CreateDictionaryFromCookie(const Cookie
 // The URL of the current frame's document, which decides what cookies the
 // page sees.
 Status GetCurrentFrameUrl(Session* session, WebView* web_view, std::string* url) {
-  std::unique_ptr<ostrel::Value> result;
-  Status status =
-      web_view->CallFunction(session->GetCurrentFrameId(), kDocumentUrlFunction, ostrel::ListValue(), &result);
-  if (status.IsError()) return status;
-  const std::string* text = result ? result->GetIfString() : nullptr;
-  if (!text) return Status(kUnknownError, "javascript failed to return the url");
-  *url = *text;
-  return Status(kOk);
+  return GetFrameUrl(web_view, session->GetCurrentFrameId(), url);
 }
 
 // `cookies` is replaced only when every entry could be read.

@@ -44,7 +44,6 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // window_commands
 
-
 // element_commands
 
 NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,
