@@ -24,11 +24,6 @@
 
 namespace {
 
-// Input types whose typed keys go after the text already there.
-constexpr std::string_view kTextInputTypes[] = {"text", "search", "tel", "url", "password"};
-// Input types whose value W3C sessions assign instead of typing.
-constexpr std::string_view kValueSetInputTypes[] = {"color"};
-
 constexpr char kIsContentEditableFunction[] = "element => element.isContentEditable";
 constexpr char kSetValueFunction[] = "(element, text) => element.value = text";
 constexpr char kCaretToEndOfValueFunction[] = "elem => elem.setSelectionRange(elem.value.length, elem.value.length)";
@@ -60,14 +55,6 @@ constexpr char kFocusFunction[] =
     "}";
 
 const ostrel::TimeDelta kFocusPollInterval = ostrel::TimeDelta::FromMilliseconds(100);
-
-template <size_t N>
-bool IsOneOf(const std::string_view (&names)[N], const std::string& name) {
-  for (std::string_view candidate : names) {
-    if (candidate == name) return true;
-  }
-  return false;
-}
 
 Status CallOnElement(Session* session, WebView* web_view, const std::string& element_id, const char* function,
                      std::unique_ptr<ostrel::Value>* result, const std::string* text = nullptr) {
@@ -192,7 +179,7 @@ Status TypeIntoAnyElement(Session* session, WebView* web_view, const std::string
   std::unique_ptr<ostrel::Value> editable;
   Status status = CallOnElement(session, web_view, element_id, kIsContentEditableFunction, &editable);
   if (status.IsError()) return status;
-  bool is_text = is_input && IsOneOf(kTextInputTypes, element_type);
+  bool is_text = is_input && TextInputTypes().count(element_type);
   if (!is_text) {
     status = IsElementAttributeEqualToIgnoreCase(session, web_view, element_id, "tagName", "textarea", &is_text);
     if (status.IsError()) return status;
@@ -230,7 +217,7 @@ Status ExecuteTypeElement(Session* session, WebView* web_view, const std::string
   const std::string element_type = type_text ? ostrel::ToLowerASCII(*type_text) : std::string();
 
   if (is_input && element_type == "file") return SetFilesOfInput(session, web_view, element_id, *key_list);
-  if (session->w3c && is_input && IsOneOf(kValueSetInputTypes, element_type)) {
+  if (session->w3c && is_input && ValueSetInputTypes().count(element_type)) {
     std::unique_ptr<ostrel::Value> result;
     return CallOnElement(session, web_view, element_id, kSetValueFunction, &result, &text);
   }

@@ -24,7 +24,10 @@
 
 namespace {
 
-Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, name + " is not built yet"); }
+// Unused once every stand-in has been built.
+[[maybe_unused]] Status NotBuilt(const std::string& name) {
+  return Status(kUnsupportedOperation, name + " is not built yet");
+}
 
 }  // namespace
 
@@ -44,43 +47,7 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // window_commands
 
-NOT_BUILT(ExecuteScreenshot, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFullPageScreenshot, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecutePrint, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetCookies, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetNamedCookie, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAddCookie, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDeleteCookie, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDeleteAllCookies, WINDOW_COMMAND_PARAMS)
-
 // element_commands
-
-NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,
-          std::unique_ptr<ostrel::Value>*, Timeout*)
-NOT_BUILT(ExecuteClickElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTap, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTouchDoubleTap, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTouchLongPress, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTouchFlick, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteClearElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementProperty, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSubmitElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementText, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementValue, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementTagName, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementSelected, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementEnabled, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetComputedLabel, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetComputedRole, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementDisplayed, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementLocation, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementRect, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementLocationInView, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementSize, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementAttribute, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementCSSProperty, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementEqual, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
 
 // webauthn_commands
 
