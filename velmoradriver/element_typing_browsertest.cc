@@ -15,8 +15,8 @@
 
 namespace {
 
-// The page puts every caret at the start, so that typing shows whether the
-// driver moved it to the end.
+// The input's caret starts at the front, where focusing it leaves it, so that
+// typing shows whether the driver moved it to the end.
 constexpr char kPage[] =
     "<html><body>"
     "<input id='input' value='abc'>"
@@ -24,7 +24,7 @@ constexpr char kPage[] =
     "<div id='host'></div>"
     "<script>"
     "var input = document.getElementById('input');"
-    "input.addEventListener('focus', () => input.setSelectionRange(0, 0));"
+    "input.setSelectionRange(0, 0);"
     "var shadow = document.getElementById('host').attachShadow({mode: 'open'});"
     "shadow.innerHTML = \"<input id='inner'>\";"
     "window.inner = shadow.getElementById('inner');"

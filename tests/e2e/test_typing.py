@@ -10,8 +10,8 @@ from selenium.webdriver.remote.file_detector import UselessFileDetector
 from served_site import open_session_with
 from session_helpers import serve_pages
 
-# Every caret starts at the front of its control, so that typing shows the
-# driver moving it to the end.
+# The carets of the text controls start at the front, where focusing them
+# leaves them, so that typing shows the driver moving them to the end.
 PAGE = """<!DOCTYPE html>
 <input id="input" value="x">
 <textarea id="area">first line</textarea>
@@ -21,9 +21,7 @@ PAGE = """<!DOCTYPE html>
 <input id="files" type="file" multiple>
 <input id="hidden-file" type="file" style="display: none">
 <script>
-  for (const control of document.querySelectorAll("input, textarea"))
-    control.addEventListener("focus", () => control.setSelectionRange && control.type != "file" &&
-                                            control.setSelectionRange(0, 0));
+  for (const control of document.querySelectorAll("#input, #area")) control.setSelectionRange(0, 0);
   window.seen = [];
   for (const type of ["keydown", "keyup"])
     document.addEventListener(type, e => seen.push([type, e.key, e.shiftKey]));
