@@ -139,3 +139,39 @@ def test_a_script_that_never_yields_times_out_and_the_session_can_be_deleted(ses
     assert time.monotonic() - started < 15
     session.quit()
     assert machine.leftovers() == ([], [])
+
+
+def _start_request(driver, method, path, body):
+    """Sends a request and returns its socket without reading the answer."""
+    client = socket.create_connection(("127.0.0.1", driver.port), timeout=30)
+    data = json.dumps(body).encode()
+    client.sendall(f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1:{driver.port}\r\n"
+                   f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n\r\n".encode() + data)
+    return client
+
+
+LONG_SCRIPT = {"script": "setTimeout(arguments[0], 2000, 'late')", "args": []}
+
+
+def test_a_client_gone_during_a_long_command_leaves_the_driver_healthy(session_driver, machine, site):
+    session = open_session(session_driver)
+    session.get(site.url("/one"))
+    _start_request(session_driver, "POST", f"/session/{session.session_id}/execute/async", LONG_SCRIPT).close()
+
+    status, reply = session_driver.json("GET", "/status")
+    assert status == 200 and reply["value"]["ready"] is True
+    assert session.execute_script("return 6 * 7") == 42
+    session.quit()
+
+
+def test_delete_during_a_long_command_quits_the_browser_once_the_command_ends(session_driver, machine, site):
+    session = open_session(session_driver)
+    session.get(site.url("/one"))
+    running = _start_request(session_driver, "POST", f"/session/{session.session_id}/execute/async", LONG_SCRIPT)
+    time.sleep(0.5)
+
+    status, reply = session_driver.json("DELETE", f"/session/{session.session_id}")
+    assert status == 200, reply
+    assert b'"late"' in running.recv(65536)
+    running.close()
+    assert machine.leftovers() == ([], [])
