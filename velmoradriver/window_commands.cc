@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ostrel/base/json/values.h"
+#include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/open_dialog_handling.h"
@@ -41,6 +42,7 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
   if (status.IsOk()) status = web_view->HandleReceivedEvents();
   if (status.IsOk()) status = HandleOpenDialog(session, web_view);
   if (status.IsError()) return status;
+  const std::string web_view_id = web_view->GetId();
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // The last attempt starts over from the top-level document, in case the
@@ -50,6 +52,9 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
     if (navigation_status.IsError()) return navigation_status;
 
     status = command.Run(session, web_view, params, value, &command_timeout);
+    // A command that refreshes the browser's windows may have seen this one
+    // closed and dropped: nothing is left to wait for or retry on.
+    if (session->browser->GetWebViewById(web_view_id, &web_view).IsError()) return status;
     if (status.IsOk()) break;
     if (IsRetriable(status, web_view)) continue;
     bool is_pending = false;

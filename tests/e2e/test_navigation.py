@@ -1,0 +1,100 @@
+"""Navigating a window as Selenium's users do: loading pages, going through
+the history, reloading, and reading the URL, title and source."""
+
+import socket
+
+import pytest
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.support.ui import WebDriverWait
+
+from served_site import Site, open_session_with
+
+
+@pytest.fixture
+def site():
+    served = Site()
+    yield served
+    served.stop()
+
+
+@pytest.fixture
+def session(session_driver):
+    browser = open_session_with(session_driver)
+    yield browser
+    browser.quit()
+
+
+def _refused_url():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return f"http://127.0.0.1:{probe.getsockname()[1]}/"
+
+
+@pytest.mark.parametrize("strategy", ["normal", "eager", "none"])
+def test_history_and_reload_under_each_page_load_strategy(session_driver, site, strategy):
+    browser = open_session_with(session_driver, pageLoadStrategy=strategy)
+    try:
+        # Without waiting for the load, the new document may come a little later.
+        def arrives_at(path, title):
+            WebDriverWait(browser, 10).until(lambda b: b.current_url == site.url(path) and b.title == title)
+
+        browser.get(site.url("/one"))
+        arrives_at("/one", "One")
+        browser.get(site.url("/counter"))
+        arrives_at("/counter", "1")
+        browser.back()
+        arrives_at("/one", "One")
+        browser.forward()
+        arrives_at("/counter", "2")
+        browser.refresh()
+        arrives_at("/counter", "3")
+
+        browser.get(site.url("/late-image"))
+        state = browser.execute_script("return document.readyState")
+        if strategy == "normal":
+            assert state == "complete"
+        elif strategy == "eager":
+            # The late image holds the load event back.
+            assert state == "interactive"
+    finally:
+        browser.quit()
+
+
+def test_back_with_no_earlier_page_stays(session, site):
+    session.get(site.url("/one"))
+    session.back()
+    first_page = session.current_url
+    assert first_page != site.url("/one")
+    session.back()
+    assert session.current_url == first_page
+
+
+def test_a_refused_connection_is_the_browsers_network_error_and_the_session_goes_on(session, site):
+    with pytest.raises(WebDriverException, match="net::ERR_CONNECTION_REFUSED"):
+        session.get(_refused_url())
+    session.get(site.url("/one"))
+    assert session.title == "One"
+
+
+def test_a_url_that_is_not_a_string_is_an_invalid_argument(session, session_driver):
+    status, reply = session_driver.json("POST", f"/session/{session.session_id}/url", {"url": 5})
+    assert status == 400
+    assert reply["value"]["error"] == "invalid argument"
+    assert "'url' must be a string" in reply["value"]["message"]
+
+
+def test_a_url_the_browser_cannot_load_is_refused(session, site):
+    session.get(site.url("/one"))
+    with pytest.raises(WebDriverException):
+        session.get("no scheme at all")
+    assert session.current_url == site.url("/one")
+
+
+def test_title_is_the_top_documents_and_source_the_current_frames(session, site):
+    session.get(site.url("/frames"))
+    assert session.title == "Frames"
+    assert "<iframe id=\"f1\"" in session.page_source
+    session.switch_to.frame(0)
+    assert session.title == "Frames"
+    assert "<p id=\"inner\">inner</p>" in session.page_source
+    assert session.current_url == site.url("/frames")
