@@ -44,15 +44,6 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // window_commands
 
-NOT_BUILT(ExecuteScreenshot, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteFullPageScreenshot, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecutePrint, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetCookies, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetNamedCookie, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteAddCookie, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDeleteCookie, WINDOW_COMMAND_PARAMS)
-NOT_BUILT(ExecuteDeleteAllCookies, WINDOW_COMMAND_PARAMS)
-
 // element_commands
 
 NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,

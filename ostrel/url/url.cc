@@ -3,6 +3,8 @@
 #include <boost/url.hpp>
 #include <optional>
 
+#include "ostrel/base/strings/string_util.h"
+
 namespace ostrel {
 namespace {
 
@@ -83,6 +85,12 @@ std::string Url::HostNoBrackets() const {
   return host_;
 }
 
+bool Url::HostIsInDomain(std::string_view domain) const {
+  if (domain.empty() || host_.size() < domain.size()) return false;
+  if (!EndsWith(host_, domain, CompareCase::INSENSITIVE_ASCII)) return false;
+  return host_.size() == domain.size() || host_[host_.size() - domain.size() - 1] == '.';
+}
+
 int Url::EffectivePort() const {
   if (port_ != -1) return port_;
   if (SchemeIs("http") || SchemeIs("ws")) return 80;
@@ -108,6 +116,12 @@ Url Url::ReplaceScheme(std::string_view scheme) const {
     return Url();
   }
   return Url(replaced.buffer());
+}
+
+bool IsIPAddressLiteral(std::string_view host) {
+  if (urls::parse_ipv4_address(host)) return true;
+  return host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+         urls::parse_ipv6_address(host.substr(1, host.size() - 2)).has_value();
 }
 
 }  // namespace ostrel

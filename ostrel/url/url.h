@@ -29,6 +29,9 @@ class Url {
   std::string HostNoBrackets() const;
   // Whether the host is an IPv4 address or a bracketed IPv6 address.
   bool HostIsIPAddress() const { return host_is_ip_address_; }
+  // Whether the host is `domain` or lies under it (ends with "." and
+  // `domain`), ignoring ASCII case.
+  bool HostIsInDomain(std::string_view domain) const;
 
   // The port written in the URL, or -1 when there is none.
   int port() const { return port_; }
@@ -59,6 +62,10 @@ class Url {
   std::string path_;
   std::string query_;
 };
+
+// Whether a host as written in a URL is an IPv4 address in dotted decimal or
+// a bracketed IPv6 address.
+bool IsIPAddressLiteral(std::string_view host);
 
 }  // namespace ostrel
 

@@ -106,5 +106,25 @@ TEST(UrlTest, ReplacesScheme) {
   EXPECT_FALSE(Url().ReplaceScheme("ws").is_valid());
 }
 
+TEST(UrlTest, HostIsInDomain) {
+  const Url url("http://www.Example.com:8080/a");
+  for (const char* domain : {"www.example.com", "example.com", "COM", "EXAMPLE.com"}) {
+    EXPECT_TRUE(url.HostIsInDomain(domain)) << domain;
+  }
+  for (const char* domain : {"", "ample.com", "w.example.com", "xwww.example.com", ".example.com"}) {
+    EXPECT_FALSE(url.HostIsInDomain(domain)) << domain;
+  }
+  EXPECT_FALSE(Url("about:blank").HostIsInDomain("blank"));
+}
+
+TEST(UrlTest, RecognisesIPAddressLiterals) {
+  for (const char* host : {"127.0.0.1", "[::1]", "[2001:db8::7]", "[::ffff:1.2.3.4]"}) {
+    EXPECT_TRUE(IsIPAddressLiteral(host)) << host;
+  }
+  for (const char* host : {"", "::1", "[]", "[::1", "1.2.3", "1.2.3.4.5", "256.1.1.1", "example.com", "[example]"}) {
+    EXPECT_FALSE(IsIPAddressLiteral(host)) << host;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
