@@ -291,6 +291,9 @@ def command_pairs(session, page, rounds, iterations):
     attempt("DevTools pass-through Runtime.evaluate \"1\" / Runtime.evaluate \"1\"", None,
             lambda: session.devtools("Runtime.evaluate", {"expression": "1", "returnByValue": True}),
             evaluate_raw("1"))
+    # The driver's own share: a command that the session answers without the browser.
+    attempt("GetTimeouts (no browser round trip) / Runtime.evaluate \"1\"", None,
+            lambda: session.command("GET", "/timeouts"), evaluate_raw("1"))
     attempt("ExecuteScript \"return 1\" / Runtime.evaluate \"1\"", 1.5,
             lambda: session.command("POST", "/execute/sync", {"script": "return 1", "args": []}),
             evaluate_raw("1"))
@@ -334,12 +337,15 @@ def command_pairs(session, page, rounds, iterations):
     return results
 
 
-def _start_browser_directly(command_line, profile_root):
-    """Starts the browser as the driver does, on a new profile, and answers
-    "Runtime.evaluate" of "1" on its first page: how long until the answer."""
+def _start_browser_directly(launcher, command_line, profile_root):
+    """Starts the browser through the same launcher with the switches the
+    driver's browser got, on a new profile, and answers "Runtime.evaluate" of
+    "1" on its first page: how long until the answer. The switches that the
+    launchers add are then given twice, which the browser takes as once."""
     profile = tempfile.mkdtemp(prefix="direct-", dir=profile_root)
-    arguments = [argument for argument in command_line
-                 if not argument.startswith(("--user-data-dir=", "--remote-debugging-port="))]
+    arguments = [launcher] + [argument for argument in command_line[1:]
+                              if not argument.startswith(("--user-data-dir=", "--remote-debugging-port=",
+                                                          "--user-agent="))]
     arguments += [f"--user-data-dir={profile}", "--remote-debugging-port=0"]
     start = time.perf_counter()
     browser = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -371,15 +377,15 @@ def _new_session_until_first_answer(http):
     return elapsed
 
 
-def session_start_pair(http, command_line, profile_root, rounds):
+def session_start_pair(http, launcher, command_line, profile_root, rounds):
     driver_times, raw_times, ratios = [], [], []
     for round_index in range(rounds):
         if round_index % 2:
-            raw_times.append(_start_browser_directly(command_line, profile_root))
+            raw_times.append(_start_browser_directly(launcher, command_line, profile_root))
             driver_times.append(_new_session_until_first_answer(http))
         else:
             driver_times.append(_new_session_until_first_answer(http))
-            raw_times.append(_start_browser_directly(command_line, profile_root))
+            raw_times.append(_start_browser_directly(launcher, command_line, profile_root))
         ratios.append(driver_times[-1] / raw_times[-1])
     return {
         "pair": "New session to the first answer / spawn the browser, connect, first answer",
@@ -468,7 +474,8 @@ def main():
             results = command_pairs(session, page, options.rounds, options.iterations)
             page.close()
             session.quit()
-        results.append(session_start_pair(http, command_line, machine.tmp_dir, options.session_rounds))
+        results.append(session_start_pair(http, os.path.join(machine.bin_dir, "velmora"), command_line,
+                                          machine.tmp_dir, options.session_rounds))
         print_report(results, memory)
         if options.json:
             with open(options.json, "w") as output:
