@@ -15,6 +15,7 @@ import base64
 import contextlib
 import json
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -273,20 +274,40 @@ def _skipped(name, goal, reason):
     return {"pair": name, "goal": goal, "skipped": reason}
 
 
-def command_pairs(session, page, rounds, iterations):
-    """The per-command pairs on one page, each side by side."""
+def driver_commands(session):
+    """The measured WebDriver commands by name, each a call of `session`."""
+    element = session.command("POST", "/element", {"using": "css selector", "value": "#target"})[ELEMENT_KEY]
+    return element, {
+        "ExecuteScript": lambda: session.command("POST", "/execute/sync", {"script": "return 1", "args": []}),
+        "GetTitle": lambda: session.command("GET", "/title"),
+        "FindElement": lambda: session.command("POST", "/element", {"using": "css selector", "value": "#target"}),
+        "ClickElement": lambda: session.command("POST", f"/element/{element}/click", {}),
+        "Screenshot": lambda: session.command("GET", "/screenshot"),
+    }
+
+
+def command_pairs(session, page, rounds, iterations, replays):
+    """The per-command pairs on one page, each side by side; with each
+    command, the bare replay of the DevTools calls it makes (`replays`)."""
     results = []
+    element, commands = driver_commands(session)
 
     def evaluate_raw(expression, **extra):
         return lambda: page.call("Runtime.evaluate", {"expression": expression, "returnByValue": True, **extra})
 
-    def attempt(name, goal, driver_side, raw_side, count=iterations):
+    def attempt(name, goal, driver_side, raw_side, count=iterations, replay_of=None):
         try:
             driver_side()
         except RuntimeError as error:
             results.append(_skipped(name, goal, str(error)[:160]))
             return
         results.append(compare(name, goal, driver_side, raw_side, rounds, count))
+        calls = replays.get(replay_of)
+        if calls:
+            calls = [(method, json.loads(params.replace(replays["element"], element))) for method, params in calls]
+            replay_name = f"  {replay_of} / bare replay of its {len(calls)} DevTools calls"
+            results.append(compare(replay_name, None, driver_side,
+                                   lambda: [page.call(method, params) for method, params in calls], rounds, count))
 
     attempt("DevTools pass-through Runtime.evaluate \"1\" / Runtime.evaluate \"1\"", None,
             lambda: session.devtools("Runtime.evaluate", {"expression": "1", "returnByValue": True}),
@@ -294,17 +315,16 @@ def command_pairs(session, page, rounds, iterations):
     # The driver's own share: a command that the session answers without the browser.
     attempt("GetTimeouts (no browser round trip) / Runtime.evaluate \"1\"", None,
             lambda: session.command("GET", "/timeouts"), evaluate_raw("1"))
-    attempt("ExecuteScript \"return 1\" / Runtime.evaluate \"1\"", 1.5,
-            lambda: session.command("POST", "/execute/sync", {"script": "return 1", "args": []}),
-            evaluate_raw("1"))
-    attempt("GetTitle / Runtime.evaluate \"document.title\"", 1.5,
-            lambda: session.command("GET", "/title"), evaluate_raw("document.title"))
+    attempt("ExecuteScript \"return 1\" / Runtime.evaluate \"1\"", 1.5, commands["ExecuteScript"],
+            evaluate_raw("1"), replay_of="ExecuteScript")
+    attempt("GetTitle / Runtime.evaluate \"document.title\"", 1.5, commands["GetTitle"],
+            evaluate_raw("document.title"), replay_of="GetTitle")
 
     def find_raw():
         page.call("Runtime.evaluate", {"expression": "document.querySelector('#target')", "objectGroup": "bench"})
 
-    attempt("FindElement by CSS / Runtime.evaluate of querySelector",
-            2.0, lambda: session.command("POST", "/element", {"using": "css selector", "value": "#target"}), find_raw)
+    attempt("FindElement by CSS / Runtime.evaluate of querySelector", 2.0, commands["FindElement"], find_raw,
+            replay_of="FindElement")
     page.call("Runtime.releaseObjectGroup", {"objectGroup": "bench"})
 
     button = page.call("Runtime.evaluate", {"expression": "document.querySelector('#target')"})["result"]["objectId"]
@@ -316,25 +336,71 @@ def command_pairs(session, page, rounds, iterations):
         for kind in ("mousePressed", "mouseReleased"):
             page.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
-    def click_driver():
-        element = session.command("POST", "/element", {"using": "css selector", "value": "#target"})[ELEMENT_KEY]
-        click_driver.path = f"/element/{element}/click"
-        session.command("POST", click_driver.path, {})
-
-    try:
-        click_driver()
-        attempt("ElementClick / box model, mouse moved, pressed, released", 1.1,
-                lambda: session.command("POST", click_driver.path, {}), click_raw)
-    except RuntimeError as error:
-        results.append(_skipped("ElementClick / box model, mouse moved, pressed, released", 1.1, str(error)[:160]))
+    attempt("ElementClick / box model, mouse moved, pressed, released", 1.1, commands["ClickElement"], click_raw,
+            replay_of="ClickElement")
 
     png = base64.b64decode(page.call("Page.captureScreenshot", {})["data"])
     print(f"screenshot {int.from_bytes(png[16:20], 'big')}x{int.from_bytes(png[20:24], 'big')}, "
           f"{len(png) * 4 / 3 / 1e6:.1f} MB of base64")
-    attempt(f"TakeScreenshot {VIEWPORT[0]}x{VIEWPORT[1]} / Page.captureScreenshot", 1.1,
-            lambda: session.command("GET", "/screenshot"), lambda: page.call("Page.captureScreenshot", {}),
-            count=max(5, iterations // 20))
+    attempt(f"TakeScreenshot {VIEWPORT[0]}x{VIEWPORT[1]} / Page.captureScreenshot", 1.1, commands["Screenshot"],
+            lambda: page.call("Page.captureScreenshot", {}), count=max(5, iterations // 20), replay_of="Screenshot")
     return results
+
+
+def _logged_devtools_calls(log_text):
+    """The DevTools commands of each WebDriver command in a verbose,
+    replayable driver log: name to [(method, params as JSON text)]."""
+    calls, current = {}, None
+    pattern = re.compile(r"\]:? (?:COMMAND (\w+)|RESPONSE (\w+)|DevTools WebSocket Command: (\S+) \(id=\d+\) \S+ "
+                         r"(\{\}|\{\n.*?\n\}))", re.S)
+    for command, response, method, params in pattern.findall(log_text):
+        if command:
+            current = calls[command] = []
+        elif response:
+            current = None
+        elif current is not None:
+            current.append((method, params))
+    return calls
+
+
+def capture_driver_calls(driver_binary, machine, page_url, log_dir):
+    """Runs each measured command once through a driver that logs every
+    DevTools message in full, and returns the DevTools calls each made, with
+    the element id they name under "element"."""
+    log_path = os.path.join(log_dir, "driver-calls.log")
+    driver = Driver(driver_binary, "--disable-build-check", "--replayable", "--verbose", f"--log-path={log_path}",
+                    env=machine.environment())
+    http = KeepAliveHttp(driver.port)
+    try:
+        session = Session(http, _benchmark_capabilities())
+        _open_page(session, page_url)
+        element, commands = driver_commands(session)
+        for command in commands.values():
+            with contextlib.suppress(RuntimeError):
+                command()
+        session.quit()
+    finally:
+        http.close()
+        driver.stop()
+    with open(log_path) as log:
+        calls = _logged_devtools_calls(log.read())
+    calls = {name: calls.get(name) for name in ("ExecuteScript", "GetTitle", "FindElement", "ClickElement", "Screenshot")}
+    for name, made in calls.items():
+        if made:
+            print(f"{name}: {', '.join(f'{method} ({len(params)} B)' for method, params in made)}")
+    calls["element"] = element
+    return calls
+
+
+def _open_page(session, url):
+    session.devtools("Page.navigate", {"url": url})
+    while session.devtools("Runtime.evaluate", {"expression": "document.readyState",
+                                                "returnByValue": True})["result"]["value"] != "complete":
+        time.sleep(0.01)
+    # The window's size includes the browser's own frame; the page's metrics
+    # are set so that both screenshots are of the viewport.
+    session.devtools("Emulation.setDeviceMetricsOverride",
+                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
 
 
 def _start_browser_directly(launcher, command_line, profile_root):
@@ -454,24 +520,19 @@ def main():
         http.request("GET", "/status")
         memory = memory_figures(driver, http)
         with serve_pages({"/page.html": PAGE}) as base:
+            replays = capture_driver_calls(os.path.abspath(options.driver), machine, base + "/page.html", root)
+            earlier_profiles = {_profile_of(pid) for pid in machine.browser_processes()}
             session = Session(http, _benchmark_capabilities())
-            devtools_port, profile = _session_devtools_port(machine, set())
+            devtools_port, profile = _session_devtools_port(machine, earlier_profiles)
             browser_pid = next(pid for pid in machine.browser_processes() if _profile_of(pid) == profile)
             with open(f"/proc/{browser_pid}/cmdline", "rb") as cmdline:
                 command_line = cmdline.read().decode().rstrip("\0").split("\0")
-            session.devtools("Page.navigate", {"url": base + "/page.html"})
-            while session.devtools("Runtime.evaluate", {"expression": "document.readyState",
-                                                        "returnByValue": True})["result"]["value"] != "complete":
-                time.sleep(0.01)
-            # The window's size includes the browser's own frame; the page's
-            # metrics are set so that both screenshots are of the viewport.
-            session.devtools("Emulation.setDeviceMetricsOverride",
-                             {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
+            _open_page(session, base + "/page.html")
             page = BareWebSocket(_page_websocket_url(devtools_port, base + "/page.html"))
             viewport = page.call("Runtime.evaluate", {"expression": "[innerWidth, innerHeight]",
                                                       "returnByValue": True})["result"]["value"]
             print(f"page viewport {viewport[0]}x{viewport[1]}, browser {os.path.basename(command_line[0])}")
-            results = command_pairs(session, page, options.rounds, options.iterations)
+            results = command_pairs(session, page, options.rounds, options.iterations, replays)
             page.close()
             session.quit()
         results.append(session_start_pair(http, os.path.join(machine.bin_dir, "velmora"), command_line,
