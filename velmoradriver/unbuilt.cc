@@ -46,33 +46,7 @@ Status NotBuilt(const std::string& name) { return Status(kUnsupportedOperation, 
 
 // element_commands
 
-NOT_BUILT(ExecuteElementCommand, const ElementCommand&, Session*, WebView*, const ostrel::DictionaryValue&,
-          std::unique_ptr<ostrel::Value>*, Timeout*)
-NOT_BUILT(ExecuteClickElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTap, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTouchDoubleTap, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTouchLongPress, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteTouchFlick, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteClearElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementProperty, ELEMENT_COMMAND_PARAMS)
 NOT_BUILT(ExecuteTypeElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteSubmitElement, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementText, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementValue, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementTagName, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementSelected, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementEnabled, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetComputedLabel, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetComputedRole, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementDisplayed, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementLocation, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementRect, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementLocationInView, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementSize, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementAttribute, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteGetElementCSSProperty, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteIsElementEqual, ELEMENT_COMMAND_PARAMS)
-NOT_BUILT(ExecuteElementScreenshot, ELEMENT_COMMAND_PARAMS)
 
 // webauthn_commands
 
