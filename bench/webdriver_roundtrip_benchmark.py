@@ -384,7 +384,7 @@ def capture_driver_calls(driver_binary, machine, page_url, log_dir):
         driver.stop()
     with open(log_path) as log:
         calls = _logged_devtools_calls(log.read())
-    calls = {name: calls.get(name) for name in ("ExecuteScript", "GetTitle", "FindElement", "ClickElement", "Screenshot")}
+    calls = {name: calls.get(name) for name in commands}
     for name, made in calls.items():
         if made:
             print(f"{name}: {', '.join(f'{method} ({len(params)} B)' for method, params in made)}")
@@ -498,7 +498,8 @@ def print_report(results, memory):
         print(f"{row['pair']:<75} {goal:>5} {row['ratio_min']:6.2f} {row['ratio_median']:7.2f} "
               f"{row['ratio_max']:6.2f} {row['driver_us']:9.0f}us {row['raw_us']:9.0f}us{verdict}")
     if memory:
-        print(f"driver resident memory: idle {memory['idle_mb']:.1f} MB, one session {memory['one_session_mb']:.1f} MB, "
+        print(f"driver resident memory: idle {memory['idle_mb']:.1f} MB, "
+              f"one session {memory['one_session_mb']:.1f} MB, "
               f"eight sessions {memory['eight_sessions_mb']:.1f} MB ({memory['per_session_mb']:.2f} MB per session)"
               f"  {'met' if memory['met'] else 'MISSED'} (goal 20 MB idle, 5 MB per session)")
 
