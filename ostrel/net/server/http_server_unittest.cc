@@ -151,7 +151,7 @@ TEST_F(HttpServerTest, ServesKeepAliveAndPipelinedRequestsOnOneConnection) {
     EXPECT_EQ(first.peer.address(), IPAddress::IPv4Localhost());
     EXPECT_NE(first.peer.port(), 0);
   });
-  EXPECT_TRUE(delegate_.closes.empty());
+  EXPECT_TRUE(delegate_.Read([&] { return delegate_.closes.empty(); }));
 }
 
 TEST_F(HttpServerTest, ResponseWithConnectionCloseEndsTheConnection) {
