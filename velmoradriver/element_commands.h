@@ -2,6 +2,7 @@
 #define VELMORADRIVER_ELEMENT_COMMANDS_H_
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ostrel/base/callback.h"
@@ -11,6 +12,17 @@
 class Session;
 class Timeout;
 class WebView;
+
+// Input types and attribute names that the element commands look up,
+// exactly and case-sensitively: callers lower-case what they look up.
+// Input types whose typed keys are appended to the current value.
+const std::set<std::string>& TextInputTypes();
+// Input types that Clear accepts as editable.
+const std::set<std::string>& EditableInputTypes();
+// Input types whose value W3C sessions assign instead of typing.
+const std::set<std::string>& ValueSetInputTypes();
+// Attributes that a W3C session reads as "true" or null.
+const std::set<std::string>& BooleanAttributeNames();
 
 // A command against one element of the current window.
 using ElementCommand =

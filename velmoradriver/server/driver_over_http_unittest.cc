@@ -1,6 +1,6 @@
 // The driver's own HTTP delegate, command table and session threads in one
 // process, driven over loopback sockets, with stand-ins for the session
-// handlers that are not built yet.
+// handlers, so that no browser is needed.
 
 #include <atomic>
 #include <functional>

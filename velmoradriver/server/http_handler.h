@@ -33,9 +33,9 @@ class DriverURLRequestContextGetter;
 class HttpServer;
 struct InitSessionParams;
 
-// A handler that tests put in place of a session command whose own handler is
-// not built yet, so that a session's whole life can be driven through the
-// command table. It receives what the new-session handler receives.
+// A handler that tests put in place of a session command, so that a
+// session's whole life can be driven through the command table without a
+// browser. It receives what the new-session handler receives.
 using SessionCommandStandIn =
     ostrel::RepeatingCallback<Status(const InitSessionParams& init_params, Session* session,
                                      const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value)>;

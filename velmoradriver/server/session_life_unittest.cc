@@ -1,5 +1,5 @@
 // Whole session lives through the command table: real session threads, with
-// stand-ins for the session handlers that are not built yet.
+// stand-ins for the session handlers, so that no browser is needed.
 
 #include <atomic>
 #include <memory>
