@@ -19,6 +19,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.virtual_authenticator import Credential, VirtualAuthenticatorOptions
+from selenium.webdriver.remote.command import Command
 
 from conftest import Driver
 from session_helpers import LegacySession, open_w3c_session, serve_pages
@@ -38,7 +39,7 @@ PAGES = {
 <iframe name="inner" src="/inner"></iframe>
 <script>
   window.seen = [];
-  for (const type of ["click", "dblclick", "touchstart", "touchend", "contextmenu"])
+  for (const type of ["click", "dblclick", "touchstart", "touchmove", "touchend"])
     document.addEventListener(type, e => seen.push(type));
 </script>""",
     "/inner": "<title>Inner</title><p id='inner'>inner</p>",
@@ -88,8 +89,6 @@ def failures(rows, state):
     """What went wrong in each row; a failing row does not stop the rest."""
     found = []
     for command, request, answer in rows:
-        if command in NOT_BUILT_YET and not isinstance(answer, Fails):
-            answer = Fails("unsupported operation" if isinstance(state, W3C) else 405, "is not built yet")
         problem = mismatch(answer, lambda: request(state))
         if problem:
             found.append(f"{command}: {problem}")
@@ -97,9 +96,11 @@ def failures(rows, state):
 
 
 def eventually(check, seconds=5):
+    """Whether `check` comes true within `seconds`."""
     deadline = time.monotonic() + seconds
     while not check():
-        assert time.monotonic() < deadline, "the page never got there"
+        if time.monotonic() > deadline:
+            return False
         time.sleep(0.05)
     return True
 
@@ -170,16 +171,6 @@ def authenticator_options():
 
 CREDENTIAL = Credential.create_non_resident_credential(b"sweep-credential", "localhost", p256_private_key(), 1)
 
-# Commands still answered by a stand-in in this build: their rows expect the
-# stand-in's refusal until the command lands.
-NOT_BUILT_YET = {
-    "FindChildElement", "FindChildElements", "IsElementSelected", "GetElementAttribute", "GetElementProperty",
-    "GetElementCSSProperty", "GetElementText", "GetElementTagName", "GetElementRect", "IsElementEnabled",
-    "IsElementDisplayed", "GetComputedLabel", "GetComputedRole", "ClickElement", "ClearElement", "TypeElement",
-    "ElementScreenshot", "IsElementEqual", "GetElementLocation", "GetElementLocationInView",
-    "GetElementSize", "GetElementValue", "Tap", "TouchDoubleTap", "TouchLongPress", "TouchFlick", "SubmitElement",
-}
-
 LEGACY_ONLY = Fails("unknown command", "Cannot call non W3C standard command while in W3C mode")
 
 W3C_ROWS = [
@@ -195,7 +186,7 @@ W3C_ROWS = [
     ("IsLoading", lambda s: s.http("GET", "is_loading"), False),
     ("GetSource", lambda s: s.browser.page_source, lambda source: 'id="parent"' in source),
     ("SetTimeouts", lambda s: s.browser.set_script_timeout(20), None),
-    ("GetTimeouts", lambda s: s.http("GET", "timeouts"), {"implicit": 0, "pageLoad": 300000, "script": 20000}),
+    ("GetTimeouts", lambda s: (lambda t: (t.implicit_wait, t.page_load, t.script))(s.browser.timeouts), (0, 300, 20)),
     ("SetTimeouts", lambda s: s.http("POST", "timeouts", {"implicit": -1}),
      Fails("invalid argument", "value must be a non-negative integer")),
     ("ExecuteScript", lambda s: s.script("return arguments[0] + 1", 41), 42),
@@ -203,8 +194,8 @@ W3C_ROWS = [
     # Finding, and the element's own state and geometry.
     ("GetActiveElement", lambda s: s.script("return arguments[0].id", s.browser.switch_to.active_element), "field"),
     ("FindElement", lambda s: s.find("field", "field").id, lambda id: isinstance(id, str) and id),
-    ("FindElement", lambda s: s.http("POST", "element", {"using": "css selector", "value": "#none"}),
-     Fails("no such element", "no such element")),
+    ("FindElement", lambda s: s.browser.find_element(By.CSS_SELECTOR, "#none"),
+     Fails("no such element", "Unable to locate element")),
     ("FindElements", lambda s: len(s.browser.find_elements(By.CSS_SELECTOR, ".child")), 2),
     ("FindChildElement", lambda s: s.find("parent", "parent").find_element(By.CSS_SELECTOR, ".child").text, "a"),
     ("FindChildElements", lambda s: len(s.element("parent").find_elements(By.CSS_SELECTOR, "span")), 2),
@@ -240,27 +231,30 @@ W3C_ROWS = [
     # Windows and frames.
     ("GetWindow", lambda s: s.handles.setdefault("first", s.browser.current_window_handle),
      lambda handle: isinstance(handle, str) and handle),
-    ("NewWindow", lambda s: s.handles.setdefault("second", s.http("POST", "window/new", {"type": "tab"})["handle"]),
-     lambda handle: isinstance(handle, str) and handle),
+    ("NewWindow", lambda s: s.handles.setdefault("second", s.browser.execute(Command.NEW_WINDOW, {"type": "tab"})[
+        "value"]["handle"]), lambda handle: isinstance(handle, str) and handle),
     ("GetWindows", lambda s: sorted(s.browser.window_handles), lambda h: len(h) == 2),
     ("SwitchToWindow", lambda s: (s.browser.switch_to.window(s.handles["second"]), s.browser.current_url)[1],
      "about:blank"),
-    ("CloseWindow", lambda s: s.http("DELETE", "window"), lambda remaining: len(remaining) == 1),
+    ("CloseWindow", lambda s: s.browser.execute(Command.CLOSE)["value"], lambda remaining: len(remaining) == 1),
     ("SwitchToWindow", lambda s: (s.browser.switch_to.window(s.handles["first"]), s.browser.title)[1], "Sweep"),
     ("SwitchToFrame", lambda s: (s.browser.switch_to.frame("inner"), s.script("return document.title"))[1], "Inner"),
     ("SwitchToParentFrame", lambda s: (s.browser.switch_to.parent_frame(), s.script("return document.title"))[1],
      "Sweep"),
-    ("SwitchToFrame", lambda s: s.http("POST", "frame", {"id": 7}), Fails("no such frame")),
+    ("SwitchToFrame", lambda s: s.browser.switch_to.frame(7), Fails("no such frame")),
     ("SetWindowRect", lambda s: s.browser.set_window_rect(width=700, height=500),
      lambda rect: (rect["width"], rect["height"]) == (700, 500)),
     ("GetWindowRect", lambda s: s.browser.get_window_rect(), lambda rect: (rect["width"], rect["height"]) == (700, 500)),
-    ("MaximizeWindow", lambda s: s.http("POST", "window/maximize"), lambda rect: rect["width"] >= 700),
-    ("FullscreenWindow", lambda s: s.http("POST", "window/fullscreen"), lambda rect: rect["width"] >= 700),
-    ("MinimizeWindow", lambda s: s.http("POST", "window/minimize"), lambda rect: set(rect) >= {"x", "y", "width"}),
+    ("MaximizeWindow", lambda s: s.browser.execute(Command.W3C_MAXIMIZE_WINDOW)["value"],
+     lambda rect: rect["width"] >= 700),
+    ("FullscreenWindow", lambda s: s.browser.execute(Command.FULLSCREEN_WINDOW)["value"],
+     lambda rect: rect["width"] >= 700),
+    ("MinimizeWindow", lambda s: s.browser.execute(Command.MINIMIZE_WINDOW)["value"],
+     lambda rect: set(rect) == {"x", "y", "width", "height"}),
     ("SetWindowRect", lambda s: s.browser.set_window_rect(width=800, height=600), lambda rect: rect["width"] == 800),
     # Alerts.
     ("IsAlertOpen", lambda s: s.http("GET", "alert"), False),
-    ("GetAlertMessage", lambda s: s.http("GET", "alert/text"), Fails("no such alert")),
+    ("GetAlertMessage", lambda s: s.browser.switch_to.alert.text, Fails("no such alert")),
     ("GetAlertMessage", lambda s: s.open_prompt() and s.browser.switch_to.alert.text, "name?"),
     ("SetAlertPrompt", lambda s: s.browser.switch_to.alert.send_keys("Ada"), None),
     ("AcceptAlert", lambda s: (s.browser.switch_to.alert.accept(), s.script("return window.answer"))[1], "Ada"),
@@ -271,7 +265,7 @@ W3C_ROWS = [
     ("FullPageScreenshot", lambda s: s.http("GET", "screenshot/full"), is_png),
     # This browser's headless mode names itself as the plain browser, so the
     # driver takes it for a headed one and refuses to print.
-    ("Print", lambda s: s.http("POST", "print"), Fails("unknown error", "PrintToPDF is only supported in headless mode")),
+    ("Print", lambda s: s.browser.print_page(), Fails("unknown error", "PrintToPDF is only supported in headless mode")),
     # Cookies.
     ("AddCookie", lambda s: s.browser.add_cookie({"name": "flavour", "value": "oat"}), None),
     ("GetNamedCookie", lambda s: s.browser.get_cookie("flavour")["value"], "oat"),
@@ -340,9 +334,12 @@ W3C_ROWS = [
     ("GetSinks", lambda s: s.http("GET", "tesk/cast/get_sinks"), []),
     ("GetIssueMessage", lambda s: s.http("GET", "tesk/cast/get_issue_message"), ""),
     ("SetSinkToUse", lambda s: s.http("POST", "tesk/cast/set_sink_to_use", {"sinkName": "none"}), None),
+    ("SetSinkToUse", lambda s: s.http("POST", "tesk/cast/set_sink_to_use", {}),
+     Fails("invalid argument", "Invalid parameters")),
     ("StartTabMirroring", lambda s: s.http("POST", "tesk/cast/start_tab_mirroring", {"sinkName": "none"}),
-     Fails("unknown error")),
-    ("StopCasting", lambda s: s.http("POST", "tesk/cast/stop_casting", {"sinkName": "none"}), Fails("unknown error")),
+     Fails("unknown error", "Sink not found")),
+    ("StopCasting", lambda s: s.http("POST", "tesk/cast/stop_casting", {"sinkName": "none"}),
+     Fails("unknown error", "Sink not found")),
     # The legacy dialect's own commands are refused in a W3C session.
     ("GetWindow", lambda s: s.http("GET", "window_handle"), LEGACY_ONLY),
     ("SetImplicitWait", lambda s: s.http("POST", "timeouts/implicit_wait", {"ms": 0}), LEGACY_ONLY),
@@ -354,12 +351,17 @@ W3C_ROWS = [
 class Legacy:
     """A session in the legacy dialect, over plain HTTP."""
 
-    def __init__(self, driver, base):
-        self.session, self.base, self.elements = LegacySession(driver), base, {}
+    def __init__(self, driver, base, vendor_options=None):
+        self.session, self.base, self.elements = LegacySession(driver, vendor_options=vendor_options), base, {}
 
     def http(self, method, path, body=None):
-        reply = self.session.command(method, path, body) if path else self.session.driver.json(
-            method, f"/session/{self.session.id}")[1]
+        """The value of a command; a refusal raises its legacy status, or its
+        HTTP status when the driver answers in plain text."""
+        status, _, text = self.session.driver.request(
+            method, f"/session/{self.session.id}/{path}".rstrip("/"), None if body is None else json.dumps(body))
+        if status != 200:
+            raise CommandError(status, text)
+        reply = json.loads(text)
         if reply["status"] != 0:
             raise CommandError(reply["status"], reply["value"]["message"])
         return reply["value"]
@@ -414,8 +416,9 @@ LEGACY_ROWS = [
     ("SetWindowSize", lambda s: s.http("POST", "window/current/size", {"width": 640, "height": 480}), None),
     ("GetWindowSize", lambda s: s.http("GET", "window/current/size"), {"width": 640, "height": 480}),
     ("SetWindowPosition", lambda s: s.http("POST", "window/current/position", {"x": 20, "y": 30}), None),
-    ("GetWindowPosition", lambda s: s.http("GET", "window/current/position"), lambda p: set(p) == {"x", "y"}),
-    ("MaximizeWindow", lambda s: s.http("POST", "window/current/maximize"), lambda rect: rect is None or "width" in rect),
+    ("GetWindowPosition", lambda s: s.http("GET", "window/current/position"), {"x": 20, "y": 30}),
+    ("MaximizeWindow", lambda s: s.http("POST", "window/current/maximize"),
+     lambda rect: set(rect) == {"x", "y", "width", "height"}),
     ("GetActiveElement", lambda s: s.script("return arguments[0].id", s.http("POST", "element/active")), "field"),
     ("FindElement", lambda s: s.find("field", "field"), lambda element: set(element) == {"ELEMENT"}),
     ("IsElementEqual", lambda s: s.element_http("GET", "field", f"equals/{s.element_id('field')}"), True),
@@ -441,17 +444,26 @@ LEGACY_ROWS = [
     ("DoubleClick", lambda s: (s.http("POST", "doubleclick", {}), s.events())[1], ["click", "click", "dblclick"]),
     # The legacy touch screen.
     ("TouchDown", lambda s: s.http("POST", "touch/down", {"x": 10, "y": 10}), None),
-    ("TouchMove", lambda s: s.http("POST", "touch/move", {"x": 20, "y": 20}), None),
-    ("TouchUp", lambda s: (s.http("POST", "touch/up", {"x": 20, "y": 20}), s.events()[:2])[1],
-     ["touchstart", "touchend"]),
+    ("TouchMove", lambda s: s.http("POST", "touch/move", {"x": 10, "y": 200}), None),
+    ("TouchUp", lambda s: (s.http("POST", "touch/up", {"x": 10, "y": 200}), s.events())[1],
+     ["touchstart", "touchmove", "touchend"]),
     ("TouchScroll", lambda s: (s.http("POST", "touch/scroll", {"xoffset": 0, "yoffset": 100}),
                                s.script("return window.scrollY"))[1], 100),
-    ("Tap", lambda s: (s.events(), s.http("POST", "touch/click", {"element": s.element_id("button")}),
-                       s.script("return window.clicks"))[2], lambda clicks: clicks >= 1),
-    ("TouchDoubleTap", lambda s: (s.events(), s.http("POST", "touch/doubleclick", {"element": s.element_id("button")}),
-                                  s.events())[2], lambda seen: "dblclick" in seen),
-    ("TouchLongPress", lambda s: s.http("POST", "touch/longclick", {"element": s.element_id("button")}), None),
-    ("TouchFlick", lambda s: s.http("POST", "touch/flick", {"xspeed": 0, "yspeed": -100}), None),
+    # The browser makes the mouse events of a tap later, on its own time.
+    ("Tap", lambda s: (s.events(), s.http("POST", "touch/click", {"element": s.element_id("button")}), s.events())[2],
+     lambda seen: seen[:2] == ["touchstart", "touchend"]),
+    ("TouchFlick", lambda s: (s.events(), s.http("POST", "touch/flick", {
+        "element": s.element_id("button"), "xoffset": 0, "yoffset": 100, "speed": 600}), s.events())[2],
+     lambda seen: seen[0] == "touchstart" and "touchmove" in seen and "touchend" in seen),
+    ("TouchFlick", lambda s: s.http("POST", "touch/flick", {"element": s.element_id("button"), "xoffset": 0,
+                                                             "yoffset": 1, "speed": 0}),
+     Fails(61, "'speed' must be a positive integer")),
+    # Gestures need a touch screen (see TOUCH_SCREEN_ROWS); without one the
+    # commands are unknown.
+    ("TouchDoubleTap", lambda s: s.http("POST", "touch/doubleclick", {"element": s.element_id("button")}),
+     Fails(501, "unimplemented command")),
+    ("TouchLongPress", lambda s: s.http("POST", "touch/longclick", {"element": s.element_id("button")}),
+     Fails(501, "unimplemented command")),
     # Alerts.
     ("GetAlertMessage", lambda s: s.http("GET", "alert_text"), Fails(27, "no such alert")),
     ("GetAlertMessage", lambda s: s.open_prompt() and s.http("GET", "alert_text"), "name?"),
@@ -460,7 +472,21 @@ LEGACY_ROWS = [
     ("DismissAlert", lambda s: s.open_prompt("confirm") and (s.http("POST", "dismiss_alert"),
                                                            s.script("return window.answer"))[1], False),
     ("SubmitElement", lambda s: (s.element_http("POST", "field", "submit"),
-                                 eventually(lambda: s.script("return document.title") == "Submitted"))[1], True),
+                                 eventually(lambda: s.script("return location.pathname") == "/submitted"))[1], True),
+]
+
+
+TOUCH_SCREEN = {"mobileEmulation": {"deviceMetrics": {"width": 600, "height": 600, "pixelRatio": 1, "touch": True}}}
+
+TOUCH_SCREEN_ROWS = [
+    ("Navigate", lambda s: s.http("POST", "url", {"url": s.base + "/sweep"}), None),
+    ("FindElement", lambda s: s.find("button", "button"), lambda element: set(element) == {"ELEMENT"}),
+    ("Tap", lambda s: (s.http("POST", "touch/click", {"element": s.element_id("button")}), s.events())[1],
+     lambda seen: "touchstart" in seen),
+    ("TouchDoubleTap", lambda s: (s.http("POST", "touch/doubleclick", {"element": s.element_id("button")}),
+                                  s.events())[1], lambda seen: "touchstart" in seen),
+    ("TouchLongPress", lambda s: (s.http("POST", "touch/longclick", {"element": s.element_id("button")}),
+                                  s.events())[1], lambda seen: "touchstart" in seen),
 ]
 
 
@@ -496,6 +522,11 @@ def test_every_legacy_command(session_driver):
             found = failures(LEGACY_ROWS, state)
         finally:
             state.session.quit()
+        touch_screen = Legacy(session_driver, base, TOUCH_SCREEN)
+        try:
+            found += failures(TOUCH_SCREEN_ROWS, touch_screen)
+        finally:
+            touch_screen.session.quit()
         assert not found, "\n".join(found)
 
 
