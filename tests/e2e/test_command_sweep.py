@@ -10,7 +10,6 @@ session and run in order, so a row may build on the rows before it."""
 import base64
 import io
 import json
-import os
 import time
 import zipfile
 
@@ -31,7 +30,6 @@ PAGES = {
 <form id="form" action="/submitted">
   <input id="field" name="q" value="start" aria-label="Query" autofocus>
   <input id="box" type="checkbox" checked>
-  <input id="upload" type="file">
 </form>
 <button id="button" style="width: 80px; height: 30px" onclick="window.clicks = (window.clicks || 0) + 1">Go</button>
 <p id="text" style="color: rgb(255, 0, 0)">Some <b>text</b></p>
@@ -114,6 +112,11 @@ def zipped(name, data):
 
 def is_png(text):
     return base64.b64decode(text).startswith(PNG)
+
+
+def file_text(path):
+    with open(path) as uploaded:
+        return uploaded.read()
 
 
 class W3C:
@@ -217,7 +220,7 @@ W3C_ROWS = [
     ("TypeElement", lambda s: (s.element("field").send_keys("abc"), s.element("field").get_property("value"))[1],
      "abc"),
     ("ElementScreenshot", lambda s: s.element("button").screenshot_as_png[:8], PNG),
-    ("UploadFile", lambda s: open(s.browser.execute("uploadFile", {"file": zipped("a.txt", "sent")})["value"]).read(),
+    ("UploadFile", lambda s: file_text(s.browser.execute("uploadFile", {"file": zipped("a.txt", "sent")})["value"]),
      "sent"),
     ("UploadFile", lambda s: s.http("POST", "file", {"file": "not base64!"}),
      Fails("unknown error", "unable to decode 'file'")),
@@ -351,8 +354,9 @@ W3C_ROWS = [
 class Legacy:
     """A session in the legacy dialect, over plain HTTP."""
 
-    def __init__(self, driver, base, vendor_options=None):
-        self.session, self.base, self.elements = LegacySession(driver, vendor_options=vendor_options), base, {}
+    def __init__(self, driver, base, capabilities=None, vendor_options=None):
+        self.session = LegacySession(driver, capabilities, vendor_options)
+        self.base, self.elements = base, {}
 
     def http(self, method, path, body=None):
         """The value of a command; a refusal raises its legacy status, or its
@@ -376,8 +380,8 @@ class Legacy:
     def element_id(self, name):
         return self.elements[name]["ELEMENT"]
 
-    def element_http(self, method, name, path, body=None):
-        return self.http(method, f"element/{self.element_id(name)}/{path}", body)
+    def element_http(self, method, name, path):
+        return self.http(method, f"element/{self.element_id(name)}/{path}")
 
     def events(self):
         return self.script("const seen = window.seen; window.seen = []; return seen;")
@@ -420,15 +424,15 @@ LEGACY_ROWS = [
     ("MaximizeWindow", lambda s: s.http("POST", "window/current/maximize"),
      lambda rect: set(rect) == {"x", "y", "width", "height"}),
     ("GetActiveElement", lambda s: s.script("return arguments[0].id", s.http("POST", "element/active")), "field"),
-    ("FindElement", lambda s: s.find("field", "field"), lambda element: set(element) == {"ELEMENT"}),
+    ("FindElement", lambda s: [s.find(name, name) for name in ("field", "text", "button")],
+     lambda elements: all(set(element) == {"ELEMENT"} for element in elements)),
     ("IsElementEqual", lambda s: s.element_http("GET", "field", f"equals/{s.element_id('field')}"), True),
-    ("IsElementEqual", lambda s: s.element_http("GET", "field", f"equals/{s.find('text', 'text')['ELEMENT']}"), False),
+    ("IsElementEqual", lambda s: s.element_http("GET", "field", f"equals/{s.element_id('text')}"), False),
     ("IsElementDisplayed", lambda s: s.element_http("GET", "text", "displayed"), True),
     ("GetElementLocation", lambda s: s.element_http("GET", "text", "location"), lambda p: set(p) == {"x", "y"}),
     ("GetElementLocationInView", lambda s: s.element_http("GET", "text", "location_in_view"),
      lambda p: set(p) == {"x", "y"}),
-    ("GetElementSize", lambda s: s.element_http("GET", s.find("button", "button") and "button", "size"),
-     {"width": 80, "height": 30}),
+    ("GetElementSize", lambda s: s.element_http("GET", "button", "size"), {"width": 80, "height": 30}),
     ("GetElementValue", lambda s: s.element_http("GET", "field", "value"), "start"),
     ("Type", lambda s: (s.script("document.getElementById('field').select()"),
                         s.http("POST", "keys", {"value": ["typed"]}),
@@ -458,7 +462,7 @@ LEGACY_ROWS = [
     ("TouchFlick", lambda s: s.http("POST", "touch/flick", {"element": s.element_id("button"), "xoffset": 0,
                                                              "yoffset": 1, "speed": 0}),
      Fails(61, "'speed' must be a positive integer")),
-    # Gestures need a touch screen (see TOUCH_SCREEN_ROWS); without one the
+    # Gestures need a touch screen (see PHONE_ROWS); without one the
     # commands are unknown.
     ("TouchDoubleTap", lambda s: s.http("POST", "touch/doubleclick", {"element": s.element_id("button")}),
      Fails(501, "unimplemented command")),
@@ -476,9 +480,17 @@ LEGACY_ROWS = [
 ]
 
 
-TOUCH_SCREEN = {"mobileEmulation": {"deviceMetrics": {"width": 600, "height": 600, "pixelRatio": 1, "touch": True}}}
+# An emulated phone: a touch screen, and a network connection to emulate.
+PHONE = {"mobileEmulation": {"deviceMetrics": {"width": 600, "height": 600, "pixelRatio": 1, "touch": True}}}
 
-TOUCH_SCREEN_ROWS = [
+PHONE_ROWS = [
+    ("GetNetworkConnection", lambda s: s.http("GET", "network_connection"), 6),
+    # The first bit set, 8, picks its preset conditions.
+    ("SetNetworkConnection", lambda s: s.http("POST", "network_connection", {"parameters": {"type": 12}}), 12),
+    ("GetNetworkConditions", lambda s: s.http("GET", "ostrel/network_conditions"),
+     {"offline": False, "latency": 20, "download_throughput": 4194304, "upload_throughput": 4194304}),
+    ("SetNetworkConnection", lambda s: s.http("POST", "network_connection", {"parameters": {}}),
+     Fails(61, "invalid connection_type")),
     ("Navigate", lambda s: s.http("POST", "url", {"url": s.base + "/sweep"}), None),
     ("FindElement", lambda s: s.find("button", "button"), lambda element: set(element) == {"ELEMENT"}),
     ("Tap", lambda s: (s.http("POST", "touch/click", {"element": s.element_id("button")}), s.events())[1],
@@ -522,11 +534,11 @@ def test_every_legacy_command(session_driver):
             found = failures(LEGACY_ROWS, state)
         finally:
             state.session.quit()
-        touch_screen = Legacy(session_driver, base, TOUCH_SCREEN)
+        phone = Legacy(session_driver, base, {"networkConnectionEnabled": True}, PHONE)
         try:
-            found += failures(TOUCH_SCREEN_ROWS, touch_screen)
+            found += failures(PHONE_ROWS, phone)
         finally:
-            touch_screen.session.quit()
+            phone.session.quit()
         assert not found, "\n".join(found)
 
 
@@ -537,6 +549,7 @@ def test_shutdown_quits_every_session(driver_binary, machine):
             LegacySession(driver)
             status, _, _ = driver.request(method, "/shutdown")
             assert status == 200
+            assert driver.process.wait(10) == 0
             assert machine.leftovers() == ([], [])
         finally:
             driver.stop()
