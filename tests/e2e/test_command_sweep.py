@@ -233,13 +233,14 @@ W3C_ROWS = [
                          s.script("return window.seen"))[2], ["click"]),
     # Windows and frames.
     ("GetWindow", lambda s: s.handles.setdefault("first", s.browser.current_window_handle),
-     lambda handle: isinstance(handle, str) and handle),
+     lambda handle: handle.startswith("VQwindow-")),
     ("NewWindow", lambda s: s.handles.setdefault("second", s.browser.execute(Command.NEW_WINDOW, {"type": "tab"})[
-        "value"]["handle"]), lambda handle: isinstance(handle, str) and handle),
+        "value"]["handle"]), lambda handle: handle.startswith("VQwindow-")),
     ("GetWindows", lambda s: sorted(s.browser.window_handles), lambda h: len(h) == 2),
     ("SwitchToWindow", lambda s: (s.browser.switch_to.window(s.handles["second"]), s.browser.current_url)[1],
      "about:blank"),
     ("CloseWindow", lambda s: s.browser.execute(Command.CLOSE)["value"], lambda remaining: len(remaining) == 1),
+    ("GetTitle", lambda s: s.browser.title, Fails("no such window")),
     ("SwitchToWindow", lambda s: (s.browser.switch_to.window(s.handles["first"]), s.browser.title)[1], "Sweep"),
     ("SwitchToFrame", lambda s: (s.browser.switch_to.frame("inner"), s.script("return document.title"))[1], "Inner"),
     ("SwitchToParentFrame", lambda s: (s.browser.switch_to.parent_frame(), s.script("return document.title"))[1],
@@ -347,6 +348,8 @@ W3C_ROWS = [
     ("GetWindow", lambda s: s.http("GET", "window_handle"), LEGACY_ONLY),
     ("SetImplicitWait", lambda s: s.http("POST", "timeouts/implicit_wait", {"ms": 0}), LEGACY_ONLY),
     ("IsElementEqual", lambda s: s.element_http("GET", "field", f"equals/{s.element('field').id}"), LEGACY_ONLY),
+    # A new document leaves the old one's elements behind.
+    ("GetElementText", lambda s: (s.browser.refresh(), s.element("text").text)[1], Fails("stale element reference")),
     ("Quit", lambda s: s.browser.quit(), None),
 ]
 
