@@ -248,7 +248,8 @@ W3C_ROWS = [
     ("SwitchToFrame", lambda s: s.browser.switch_to.frame(7), Fails("no such frame")),
     ("SetWindowRect", lambda s: s.browser.set_window_rect(width=700, height=500),
      lambda rect: (rect["width"], rect["height"]) == (700, 500)),
-    ("GetWindowRect", lambda s: s.browser.get_window_rect(), lambda rect: (rect["width"], rect["height"]) == (700, 500)),
+    ("GetWindowRect", lambda s: s.browser.get_window_rect(),
+     lambda rect: (rect["width"], rect["height"]) == (700, 500)),
     ("MaximizeWindow", lambda s: s.browser.execute(Command.W3C_MAXIMIZE_WINDOW)["value"],
      lambda rect: rect["width"] >= 700),
     ("FullscreenWindow", lambda s: s.browser.execute(Command.FULLSCREEN_WINDOW)["value"],
@@ -269,7 +270,8 @@ W3C_ROWS = [
     ("FullPageScreenshot", lambda s: s.http("GET", "screenshot/full"), is_png),
     # This browser's headless mode names itself as the plain browser, so the
     # driver takes it for a headed one and refuses to print.
-    ("Print", lambda s: s.browser.print_page(), Fails("unknown error", "PrintToPDF is only supported in headless mode")),
+    ("Print", lambda s: s.browser.print_page(),
+     Fails("unknown error", "PrintToPDF is only supported in headless mode")),
     # Cookies.
     ("AddCookie", lambda s: s.browser.add_cookie({"name": "flavour", "value": "oat"}), None),
     ("GetNamedCookie", lambda s: s.browser.get_cookie("flavour")["value"], "oat"),
@@ -314,7 +316,8 @@ W3C_ROWS = [
     ("GetLog", lambda s: (s.script("console.warn('swept')"), s.browser.get_log("browser"))[1],
      lambda entries: any("swept" in entry["message"] for entry in entries)),
     ("GetLog", lambda s: s.http("POST", "log", {"type": "driver"}), lambda entries: isinstance(entries, list)),
-    ("GetLog", lambda s: s.http("POST", "log", {"type": "none"}), Fails("invalid argument", "log type 'none' not found")),
+    ("GetLog", lambda s: s.http("POST", "log", {"type": "none"}),
+     Fails("invalid argument", "log type 'none' not found")),
     # DevTools pass-through.
     ("SendCommand", lambda s: s.browser.execute("sendCommand", {"cmd": "Page.enable", "params": {}})["value"], None),
     ("SendCommandAndGetResult", lambda s: s.page_value("6 * 7"), 42),
@@ -323,7 +326,8 @@ W3C_ROWS = [
     ("SendCommandFromWebSocket", lambda s: s.http("POST", "ostrel/send_command_from_websocket", {
         "method": "Runtime.evaluate", "params": {"expression": "window.fromSocket = 1"}, "id": -5}), None),
     ("SendCommandFromWebSocket", lambda s: s.http("POST", "ostrel/send_command_from_websocket", {
-        "method": "Runtime.evaluate", "params": {}, "id": 5}), Fails("invalid argument", "command id must be negative")),
+        "method": "Runtime.evaluate", "params": {}, "id": 5}),
+     Fails("invalid argument", "command id must be negative")),
     # Virtual authenticators.
     ("AddVirtualAuthenticator", lambda s: s.browser.add_virtual_authenticator(authenticator_options()), None),
     ("AddCredential", lambda s: s.browser.add_credential(CREDENTIAL), None),
