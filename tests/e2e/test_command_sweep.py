@@ -398,9 +398,9 @@ class Legacy:
         return eventually(lambda: self.http("GET", "alert"))
 
 
-def storage_rows(storage, prefix):
+def storage_rows(storage, prefix, set_command):
     return [
-        (f"Set{prefix}Item", lambda s: s.http("POST", storage, {"key": "k", "value": "v"}), None),
+        (set_command, lambda s: s.http("POST", storage, {"key": "k", "value": "v"}), None),
         (f"Get{prefix}Keys", lambda s: s.http("GET", storage), ["k"]),
         (f"Get{prefix}Item", lambda s: s.http("GET", f"{storage}/key/k"), "v"),
         (f"Get{prefix}Size", lambda s: s.http("GET", f"{storage}/size"), 1),
@@ -445,8 +445,8 @@ LEGACY_ROWS = [
                         s.http("POST", "keys", {"value": ["typed"]}),
                         s.script("return document.getElementById('field').value"))[2], "typed"),
     ("GetLogTypes", lambda s: s.http("GET", "log/types"), lambda types: "driver" in types),
-    *storage_rows("local_storage", "LocalStorage"),
-    *storage_rows("session_storage", "SessionStorage"),
+    *storage_rows("local_storage", "LocalStorage", "SetLocalStorageKeys"),
+    *storage_rows("session_storage", "SessionStorage", "SetSessionStorageItem"),
     # The legacy mouse.
     ("MouseMove", lambda s: s.http("POST", "moveto", {"element": s.element_id("button")}), None),
     ("Click", lambda s: (s.events(), s.http("POST", "click", {"button": 0}), s.events())[2], ["click"]),
