@@ -9,6 +9,7 @@ from selenium.webdriver.common.actions.interaction import POINTER_PEN
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.wait import WebDriverWait
 
 from conftest import open_session
 from session_helpers import serve_pages
@@ -114,7 +115,8 @@ def test_touch_wheel_and_pen(session_driver):
             session.execute_script("window.seen = []")
             ActionChains(session).scroll_by_amount(0, 200).perform()
             assert events(session, "wheel")
-            assert session.execute_script("return window.scrollY") > 0
+            # The page scrolls after it has handled the wheel event.
+            WebDriverWait(session, 5).until(lambda s: s.execute_script("return window.scrollY") > 0)
 
             session.execute_script("window.scrollTo(0, 0); window.seen = []")
             builder = ActionBuilder(session, mouse=PointerInput(POINTER_PEN, "pen"))
