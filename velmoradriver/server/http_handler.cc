@@ -154,6 +154,30 @@ std::unique_ptr<ostrel::Value> ValueOrNone(std::unique_ptr<ostrel::Value> value)
   return value ? std::move(value) : std::make_unique<ostrel::Value>();
 }
 
+// The "value" of a W3C error reply.
+std::unique_ptr<ostrel::DictionaryValue> MakeW3CError(const Status& status) {
+  auto error = std::make_unique<ostrel::DictionaryValue>();
+  error->SetString("error", StatusCodeToString(status.code()));
+  error->SetString("message", status.message());
+  error->SetString("stacktrace", status.stack_trace());
+  if (status.code() == kUnexpectedAlertOpen) error->SetString("data.text", GetAlertText(status.message()));
+  return error;
+}
+
+// Without a session there is no dialect to answer in, so the reply is one
+// that both read as the error: a W3C client goes by the HTTP status and the
+// "value", a legacy client by "status".
+std::unique_ptr<ostrel::net::HttpServerResponseInfo> MakeUnknownSessionResponse(const Status& status,
+                                                                                const std::string& session_id) {
+  ostrel::DictionaryValue body;
+  body.SetString("sessionId", session_id);
+  body.SetInteger("status", status.code());
+  body.Set("value", MakeW3CError(status));
+  auto response = MakeJsonResponse(HttpStatusOf(status.code()), body);
+  response->AddHeader("cache-control", "no-cache");
+  return response;
+}
+
 }  // namespace
 
 HttpHandler::HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner,
@@ -616,8 +640,12 @@ void HttpHandler::RespondMissingCommandParameters(const std::string& trimmed_pat
 void HttpHandler::PrepareResponse(const std::string& trimmed_path, const ResponseSender& send_response_func,
                                   const Status& status, std::unique_ptr<ostrel::Value> value,
                                   const std::string& session_id, bool w3c) {
-  send_response_func.Run(w3c ? PrepareStandardResponse(status, std::move(value))
-                             : PrepareLegacyResponse(trimmed_path, status, std::move(value), session_id));
+  if (status.code() == kInvalidSessionId) {
+    send_response_func.Run(MakeUnknownSessionResponse(status, session_id));
+  } else {
+    send_response_func.Run(w3c ? PrepareStandardResponse(status, std::move(value))
+                               : PrepareLegacyResponse(trimmed_path, status, std::move(value), session_id));
+  }
   // A second "shutdown" may be answered while the first still waits for the
   // sessions; the loop is quit only once.
   if (trimmed_path == kShutdownPath && quit_func_) std::move(quit_func_).Run();
@@ -629,12 +657,7 @@ std::unique_ptr<ostrel::net::HttpServerResponseInfo> HttpHandler::PrepareStandar
   if (status.IsOk()) {
     body.Set("value", ValueOrNone(std::move(value)));
   } else {
-    auto error = std::make_unique<ostrel::DictionaryValue>();
-    error->SetString("error", StatusCodeToString(status.code()));
-    error->SetString("message", status.message());
-    error->SetString("stacktrace", status.stack_trace());
-    if (status.code() == kUnexpectedAlertOpen) error->SetString("data.text", GetAlertText(status.message()));
-    body.Set("value", std::move(error));
+    body.Set("value", MakeW3CError(status));
   }
   auto response = MakeJsonResponse(HttpStatusOf(status.code()), body);
   response->AddHeader("cache-control", "no-cache");

@@ -696,6 +696,31 @@ TEST_F(HttpHandlerTest, ShapesLegacyReplies) {
   ExpectText(SendOnce("GET", "/session/sid/url?x=1"), 501, "unimplemented command: session/sid/url");
 }
 
+// Decision: an unknown session has no dialect, so its reply is read as the
+// error by both.
+TEST_F(HttpHandlerTest, AnswersAnUnknownSessionInBothDialects) {
+  MakeHandler();
+  RecordCommands();
+  for (const bool w3c : {false, true}) {
+    answer_w3c_ = w3c;
+    answer_ = Status(kInvalidSessionId);
+    answer_value_ = std::make_unique<ostrel::Value>("dropped");
+    const HttpServerResponseInfo response = SendOnce("GET", "/session/gone/url");
+    std::string message;
+    EXPECT_TRUE(ExpectW3CError(response, 404, "invalid session id")->GetString("message", &message));
+    EXPECT_EQ("invalid session id", message);
+    EXPECT_EQ("no-cache", HeaderValue(response, "cache-control"));
+    const std::unique_ptr<ostrel::DictionaryValue> body = ostrel::DictionaryValue::From(ParseJson(response.body()));
+    ASSERT_TRUE(body);
+    int status = 0;
+    std::string session_id;
+    EXPECT_TRUE(body->GetInteger("status", &status));
+    EXPECT_EQ(kInvalidSessionId, status);
+    EXPECT_TRUE(body->GetString("sessionId", &session_id));
+    EXPECT_EQ("gone", session_id);
+  }
+}
+
 TEST_F(HttpHandlerTest, DropsRepliesThatComeAfterTheHandler) {
   MakeHandler();
   RecordCommands();
