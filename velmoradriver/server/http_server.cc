@@ -11,6 +11,7 @@
 #include "velmoradriver/server/allowed_ips.h"
 #include "velmoradriver/server/http_handler.h"
 #include "velmoradriver/server/request_vetting.h"
+#include "velmoradriver/server/session_websocket_reply.h"
 
 using ostrel::net::HttpServerRequestInfo;
 using ostrel::net::HttpServerResponseInfo;
@@ -68,8 +69,9 @@ void HttpServer::OnWebSocketRequest(int connection_id, HttpServerRequestInfo inf
                              ostrel::BindOnce(&HttpHandler::OnWebSocketRequest, handler_, this, connection_id, info));
 }
 
-void HttpServer::OnWebSocketMessage(int /*connection_id*/, std::string data) {
+void HttpServer::OnWebSocketMessage(int connection_id, std::string data) {
   LOG(INFO) << "HttpServer::OnWebSocketMessage received: " << data;
+  server_->SendOverWebSocket(connection_id, MakeSessionWebSocketReply(data));
 }
 
 void HttpServer::OnClose(int connection_id) {
