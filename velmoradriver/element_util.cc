@@ -416,6 +416,11 @@ Status GetElementEffectiveStyle(const std::string& frame, WebView* web_view, con
   Status status = CallOnElement(frame, web_view, element_id, JoinAtom(kGetEffectiveStyleAtom), &result,
                                 ostrel::Value(property_name));
   if (status.IsError()) return status;
+  // Null: the element has no such property, which reads as no value.
+  if (result && result->is_none()) {
+    property_value->clear();
+    return Status(kOk);
+  }
   if (!result || !result->GetAsString(property_value)) {
     return Status(kUnknownError, "failed to parse value of GET_EFFECTIVE_STYLE");
   }
