@@ -5,6 +5,8 @@ const CLEARABLE_INPUT_TYPES = ['text', 'search', 'tel', 'url', 'email', 'passwor
                                'date', 'month', 'week', 'time', 'datetime-local', 'color'];
 
 function isContentEditable(element) {
+  // A document in design mode is editable as a whole.
+  if (element.ownerDocument.designMode === 'on') return true;
   const editable = element.contentEditable;
   if (editable === 'true') return true;
   if (editable !== 'inherit') return false;
@@ -50,6 +52,12 @@ function clear(element) {
   } else if (tagOf(element) === 'INPUT' && (element.getAttribute('type') || '').toLowerCase() === 'number') {
     focusForClear(element);
     element.value = '';
+  } else if (element.validity && element.validity.badInput) {
+    // What was typed is not a value yet (a month without its year): the
+    // value reads empty, but the browser still shows the typing.
+    focusForClear(element);
+    element.value = '';
+    unfocus(element);
   } else if (isContentEditable(element)) {
     focusForClear(element);
     element.innerHTML = '';
