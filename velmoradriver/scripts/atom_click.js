@@ -75,5 +75,6 @@ function click(element, point) {
   const clickable = element.isConnected && isShown(element, true) && isEnabled(element) &&
       styleOf(element, 'pointer-events') !== 'none';
   if (clickable) fireMouseEvent(element, 'click', position, 0);
-  if (tag === 'OPTION') toggleOption(element);
+  // A disabled option, or one in a disabled select or group, keeps its state.
+  if (tag === 'OPTION' && isEnabled(element)) toggleOption(element);
 }
