@@ -29,6 +29,9 @@
 namespace {
 
 constexpr char kIsContentEditableFunction[] = "element => element.isContentEditable";
+// Resolves on a later turn of the page's event loop than the timers that the
+// handlers of a click set with no delay.
+constexpr char kEventLoopTurnFunction[] = "() => new Promise(resolve => setTimeout(resolve, 0))";
 
 // A flick moves 30 times per second of travel, 33 ms apart.
 constexpr int kFlickMovesPerSecond = 30;
@@ -119,6 +122,17 @@ Status IsElementClearable(Session* session, WebView* web_view, const std::string
   return Status(kOk);
 }
 
+// Lets the page run what the click's handlers left for its next turn, so
+// that the click answers after them. The click is done by then: a page that
+// cannot answer (behind a dialog the click opened, or gone with a navigation)
+// ends the wait without failing it.
+void WaitForEventLoopTurn(Session* session, WebView* web_view) {
+  std::unique_ptr<ostrel::Value> result;
+  const Status status =
+      web_view->CallFunction(session->GetCurrentFrameId(), kEventLoopTurnFunction, ostrel::ListValue(), &result);
+  if (status.IsError()) VLOG(1) << "the page's event loop was not seen to turn after a click: " << status.message();
+}
+
 void LogClearNoticeOnce() {
   static std::atomic<bool> logged{false};
   if (logged.exchange(true)) return;
@@ -156,6 +170,7 @@ Status ExecuteClickElement(Session* session, WebView* web_view, const std::strin
   status = web_view->DispatchMouseEvents(events, session->GetCurrentFrameId(), /*async_dispatch_events=*/false);
   if (status.IsError()) return status;
   session->mouse_position = location;
+  WaitForEventLoopTurn(session, web_view);
   return Status(kOk);
 }
 

@@ -25,6 +25,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 constexpr char kId[] = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr char kTurn[] = "() => new Promise(resolve => setTimeout(resolve, 0))";
 
 ostrel::DictionaryValue Params(const std::string& json) {
   std::unique_ptr<ostrel::Value> value = ostrel::JsonReader::Read(json);
@@ -109,6 +110,19 @@ TEST_F(ElementClickCommandsTest, AClickMovesPressesAndReleasesWithTheStickyModif
   view_.input_status = Status(kUnknownError, "gone");
   EXPECT_EQ(Run(ExecuteClickElement).code(), kUnknownError);
   EXPECT_EQ(session_.mouse_position.x, 1);
+}
+
+TEST_F(ElementClickCommandsTest, AClickAnswersOnceThePageHasTurnedItsEventLoop) {
+  ASSERT_TRUE(Run(ExecuteClickElement).IsOk());
+  EXPECT_EQ(Functions().back(), kTurn);
+
+  // A dialog that the click opened holds the page: the click has happened all
+  // the same.
+  view_.respond = [this](const std::string& text, const std::string& args) {
+    return text == kTurn ? Answer(Status(kUnexpectedAlertOpen, "{Alert text : hi}")) : Respond(text, args);
+  };
+  EXPECT_TRUE(Run(ExecuteClickElement).IsOk());
+  EXPECT_EQ(view_.input.size(), 6u);
 }
 
 TEST_F(ElementClickCommandsTest, AnOptionIsChosenTheWayItsSelectTakesChoices) {
