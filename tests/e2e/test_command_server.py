@@ -1,9 +1,18 @@
 """The driver as its clients meet it: plain HTTP and Selenium's Python client."""
 
+import asyncio
+import json
+
 import pytest
+import websockets
 from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import InvalidSessionIdException, WebDriverException
 from selenium.webdriver.common.options import ArgOptions
+from selenium.webdriver.remote.command import Command
+from selenium.webdriver.remote.errorhandler import ErrorHandler
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+from conftest import session_capabilities
 
 
 def test_status_is_answered_in_the_legacy_envelope(driver):
@@ -26,10 +35,29 @@ def test_a_foreign_host_header_is_refused(driver):
     assert text == "Host header or origin header is specified and is not whitelisted or localhost."
 
 
-def test_an_unknown_session_answers_invalid_session_id(driver):
-    status, reply = driver.json("GET", "/session/0123456789abcdef0123456789abcdef/url")
-    assert status == 200
-    assert reply["status"] == 6
+UNKNOWN_SESSION = "0123456789abcdef0123456789abcdef"
+
+
+def test_an_unknown_session_answers_invalid_session_id_in_both_dialects(driver):
+    for method, path in [("GET", f"/session/{UNKNOWN_SESSION}/url"), ("POST", f"/session/{UNKNOWN_SESSION}/url")]:
+        status, headers, text = driver.request(method, path, body="{}")
+        reply = json.loads(text)
+        assert status == 404, (method, text)
+        assert reply["sessionId"] == UNKNOWN_SESSION
+        assert reply["status"] == 6
+        assert reply["value"]["error"] == "invalid session id"
+        assert reply["value"]["message"] == "invalid session id"
+        assert "stacktrace" in reply["value"]
+    # Deleting it is still a success.
+    assert driver.json("DELETE", f"/session/{UNKNOWN_SESSION}") == (
+        200, {"sessionId": UNKNOWN_SESSION, "status": 0, "value": None})
+
+
+def test_selenium_reads_an_unknown_session_as_invalid_session_id(driver):
+    connection = RemoteConnection(driver.url)
+    response = connection.execute(Command.GET_TITLE, {"sessionId": UNKNOWN_SESSION})
+    with pytest.raises(InvalidSessionIdException, match="invalid session id"):
+        ErrorHandler().check_response(response)
 
 
 def test_selenium_reads_the_refusal_of_a_new_session(driver):
@@ -48,3 +76,27 @@ def test_shutdown_answers_then_the_driver_exits(driver):
     assert status == 200
     assert reply["status"] == 0
     assert driver.process.wait(10) == 0
+
+
+def test_the_session_websocket_answers_each_message_as_an_unknown_command(session_driver):
+    status, reply = session_driver.json("POST", "/session", {
+        "capabilities": {"alwaysMatch": {**session_capabilities(), "webSocketUrl": True}}})
+    assert status == 200, reply
+    session_id = reply["value"]["sessionId"]
+    url = reply["value"]["capabilities"]["webSocketUrl"]
+
+    async def exchange():
+        async with websockets.connect(url, open_timeout=5, close_timeout=1) as channel:
+            answers = []
+            for message in ['{"id": 1, "method": "session.subscribe", "params": {"events": []}}', "not json"]:
+                await channel.send(message)
+                answers.append(json.loads(await asyncio.wait_for(channel.recv(), timeout=1)))
+            return answers
+
+    try:
+        first, second = asyncio.run(exchange())
+    finally:
+        session_driver.json("DELETE", f"/session/{session_id}")
+    assert (first["type"], first["id"], first["error"]) == ("error", 1, "unknown command")
+    assert "session.subscribe" in first["message"]
+    assert (second["type"], second["id"], second["error"]) == ("error", None, "unknown command")

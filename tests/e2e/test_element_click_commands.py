@@ -23,12 +23,26 @@ CLICKS = """<!DOCTYPE html>
 <select id="one"><option>a</option><option id="one-b">b</option></select>
 <select id="many" multiple><option id="many-a" selected>a</option><option id="many-b">b</option></select>
 <input id="file" type="file">
-<script>window.clicked = [];</script>"""
+<select id="barred"><option id="barred-a">a</option><option id="barred-b" disabled>b</option>
+  <optgroup disabled><option id="barred-c">c</option></optgroup></select>
+<select id="closed" disabled><option>a</option><option id="closed-b">b</option></select>
+<button id="later" onclick="later()">later</button>
+<script>
+  window.clicked = [];
+  // The first timer holds the page, so that only a click that waits for the
+  // page's event loop answers after the second.
+  function later() {
+    setTimeout(() => { const end = performance.now() + 300; while (performance.now() < end); }, 0);
+    setTimeout(() => clicked.push("later"), 0);
+  }
+</script>"""
 
 EDITABLES = """<!DOCTYPE html>
 <input id="text" value="t"><input id="email" type="email" value="a@b.c"><input id="number" type="number" value="5">
 <textarea id="area">words</textarea><div id="editable" contenteditable="true">rich <b>text</b></div>
-<input id="checkbox" type="checkbox"><input id="fixed" value="f" readonly><div id="plain">plain</div>"""
+<input id="checkbox" type="checkbox"><input id="fixed" value="f" readonly><div id="plain">plain</div>
+<input id="month" type="month">
+<iframe id="designed" srcdoc="<p id=words>designed words</p><script>document.designMode = 'on'</script>"></iframe>"""
 
 PAGES = {"/clicks.html": CLICKS, "/target.html": "<title>target</title>", "/editables.html": EDITABLES}
 
@@ -74,6 +88,17 @@ def test_clicks_scroll_select_options_and_pass_over_disabled_elements(clicks):
         "return [one.value, [...many.selectedOptions].map(o => o.id)]") == ["b", ["many-b"]]
 
 
+def test_a_disabled_option_or_one_in_a_disabled_select_or_group_is_not_selected(clicks):
+    for id in ["barred-b", "barred-c", "closed-b"]:
+        clicks.find_element(By.ID, id).click()
+    assert clicks.execute_script("return [barred.value, closed.value]") == ["a", "a"]
+
+
+def test_a_click_answers_after_the_timers_its_handlers_set(clicks):
+    clicks.find_element(By.ID, "later").click()
+    assert clicks.execute_script("return clicked") == ["later"]
+
+
 def test_a_file_input_is_refused(clicks):
     with pytest.raises(InvalidArgumentException):
         clicks.find_element(By.ID, "file").click()
@@ -91,6 +116,22 @@ def test_clear_empties_each_editable_kind_and_refuses_the_others(site):
         with pytest.raises(InvalidElementStateException):
             session.find_element(By.ID, id).clear()
     assert session.find_element(By.ID, "fixed").get_property("value") == "f"
+
+
+def test_clear_empties_a_half_typed_month_and_a_document_in_design_mode(site):
+    session, base = site
+    session.get(base + "/editables.html")
+    month = session.find_element(By.ID, "month")
+    # A month without its year is no value yet, but the browser shows it.
+    month.send_keys("03")
+    assert session.execute_script("return [month.value, month.validity.badInput]") == ["", True]
+    month.clear()
+    assert session.execute_script("return month.validity.badInput") is False
+
+    session.switch_to.frame(session.find_element(By.ID, "designed"))
+    words = session.find_element(By.ID, "words")
+    words.clear()
+    assert words.get_property("innerHTML") == ""
 
 
 TOUCHES = """<!DOCTYPE html>

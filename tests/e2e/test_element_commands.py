@@ -58,6 +58,7 @@ def test_css_values_and_rect(page):
     box = page.find_element(By.ID, "box")
     assert box.value_of_css_property("color") == "rgba(255, 0, 0, 1)"
     assert box.value_of_css_property("width") == "120px"
+    assert box.value_of_css_property("not-a-property") == ""
     assert box.rect == {"x": 30, "y": 40, "width": 120, "height": 50}
 
 
