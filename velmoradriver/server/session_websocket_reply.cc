@@ -9,9 +9,9 @@
 namespace {
 
 // A command's id is a number; anything else cannot be echoed as one.
-ostrel::Value CommandId(const ostrel::DictionaryValue& command) {
-  const ostrel::Value* id = command.FindKey("id");
-  return id && (id->is_int() || id->is_double()) ? id->Clone() : ostrel::Value();
+std::unique_ptr<ostrel::Value> CommandId(const ostrel::DictionaryValue* command) {
+  const ostrel::Value* id = command ? command->FindKey("id") : nullptr;
+  return id && (id->is_int() || id->is_double()) ? id->Clone() : std::make_unique<ostrel::Value>();
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ std::string MakeSessionWebSocketReply(const std::string& message) {
 
   ostrel::DictionaryValue reply;
   reply.SetString("type", "error");
-  reply.SetKey("id", command ? CommandId(*command) : ostrel::Value());
+  reply.Set("id", CommandId(command.get()));
   reply.SetString("error", "unknown command");
   reply.SetString("message", (method.empty() ? std::string("commands are") : "\"" + method + "\" is") +
                                  " not served over this WebSocket; send commands over HTTP");
