@@ -45,6 +45,7 @@ def test_an_unknown_session_answers_invalid_session_id_in_both_dialects(driver):
         assert status == 404, (method, text)
         assert reply["sessionId"] == UNKNOWN_SESSION
         assert reply["status"] == 6
+        assert (reply["error"], reply["message"]) == ("invalid session id", "invalid session id")
         assert reply["value"]["error"] == "invalid session id"
         assert reply["value"]["message"] == "invalid session id"
         assert "stacktrace" in reply["value"]

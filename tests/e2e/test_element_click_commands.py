@@ -25,7 +25,7 @@ CLICKS = """<!DOCTYPE html>
 <input id="file" type="file">
 <select id="barred"><option id="barred-a">a</option><option id="barred-b" disabled>b</option>
   <optgroup disabled><option id="barred-c">c</option></optgroup></select>
-<select id="closed" disabled><option>a</option><option id="closed-b">b</option></select>
+<select id="locked" disabled><option>a</option><option id="locked-b">b</option></select>
 <button id="later" onclick="later()">later</button>
 <script>
   window.clicked = [];
@@ -89,9 +89,9 @@ def test_clicks_scroll_select_options_and_pass_over_disabled_elements(clicks):
 
 
 def test_a_disabled_option_or_one_in_a_disabled_select_or_group_is_not_selected(clicks):
-    for id in ["barred-b", "barred-c", "closed-b"]:
+    for id in ["barred-b", "barred-c", "locked-b"]:
         clicks.find_element(By.ID, id).click()
-    assert clicks.execute_script("return [barred.value, closed.value]") == ["a", "a"]
+    assert clicks.execute_script("return [barred.value, locked.value]") == ["a", "a"]
 
 
 def test_a_click_answers_after_the_timers_its_handlers_set(clicks):

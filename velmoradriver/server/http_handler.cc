@@ -166,12 +166,16 @@ std::unique_ptr<ostrel::DictionaryValue> MakeW3CError(const Status& status) {
 
 // Without a session there is no dialect to answer in, so the reply is one
 // that both read as the error: a W3C client goes by the HTTP status and the
-// "value", a legacy client by "status".
+// "value", a legacy client by "status". Selenium's Python client reads a
+// body of more than one key by its own "error" and "message", so they are
+// there too.
 std::unique_ptr<ostrel::net::HttpServerResponseInfo> MakeUnknownSessionResponse(const Status& status,
                                                                                 const std::string& session_id) {
   ostrel::DictionaryValue body;
   body.SetString("sessionId", session_id);
   body.SetInteger("status", status.code());
+  body.SetString("error", StatusCodeToString(status.code()));
+  body.SetString("message", status.message());
   body.Set("value", MakeW3CError(status));
   auto response = MakeJsonResponse(HttpStatusOf(status.code()), body);
   response->AddHeader("cache-control", "no-cache");

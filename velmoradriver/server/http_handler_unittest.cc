@@ -718,6 +718,11 @@ TEST_F(HttpHandlerTest, AnswersAnUnknownSessionInBothDialects) {
     EXPECT_EQ(kInvalidSessionId, status);
     EXPECT_TRUE(body->GetString("sessionId", &session_id));
     EXPECT_EQ("gone", session_id);
+    std::string error;
+    EXPECT_TRUE(body->GetString("error", &error));
+    EXPECT_EQ("invalid session id", error);
+    EXPECT_TRUE(body->GetString("message", &message));
+    EXPECT_EQ("invalid session id", message);
   }
 }
 
