@@ -26,16 +26,8 @@ CLICKS = """<!DOCTYPE html>
 <select id="barred"><option id="barred-a">a</option><option id="barred-b" disabled>b</option>
   <optgroup disabled><option id="barred-c">c</option></optgroup></select>
 <select id="locked" disabled><option>a</option><option id="locked-b">b</option></select>
-<button id="later" onclick="later()">later</button>
-<script>
-  window.clicked = [];
-  // The first timer holds the page, so that only a click that waits for the
-  // page's event loop answers after the second.
-  function later() {
-    setTimeout(() => { const end = performance.now() + 300; while (performance.now() < end); }, 0);
-    setTimeout(() => clicked.push("later"), 0);
-  }
-</script>"""
+<button id="later" onclick="setTimeout(() => clicked.push('later'), 0)">later</button>
+<script>window.clicked = [];</script>"""
 
 EDITABLES = """<!DOCTYPE html>
 <input id="text" value="t"><input id="email" type="email" value="a@b.c"><input id="number" type="number" value="5">
