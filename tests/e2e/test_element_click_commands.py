@@ -27,6 +27,8 @@ CLICKS = """<!DOCTYPE html>
   <optgroup disabled><option id="barred-c">c</option></optgroup></select>
 <select id="locked" disabled><option>a</option><option id="locked-b">b</option></select>
 <button id="later" onclick="setTimeout(() => clicked.push('later'), 0)">later</button>
+<button id="ask" onclick="alert('now')">ask</button>
+<button id="ask-later" onclick="setTimeout(() => alert('later'), 0)">ask later</button>
 <script>window.clicked = [];</script>"""
 
 EDITABLES = """<!DOCTYPE html>
@@ -89,6 +91,14 @@ def test_a_disabled_option_or_one_in_a_disabled_select_or_group_is_not_selected(
 def test_a_click_answers_after_the_timers_its_handlers_set(clicks):
     clicks.find_element(By.ID, "later").click()
     assert clicks.execute_script("return clicked") == ["later"]
+
+
+@pytest.mark.parametrize("id, text", [("ask", "now"), ("ask-later", "later")])
+def test_a_click_that_opens_a_dialog_succeeds_and_leaves_the_dialog_open(clicks, id, text):
+    clicks.find_element(By.ID, id).click()
+    alert = clicks.switch_to.alert
+    assert alert.text == text
+    alert.accept()
 
 
 def test_a_file_input_is_refused(clicks):
