@@ -307,6 +307,13 @@ TEST_F(ElementUtilTest, AttributesCompareInLowerCase) {
   }
 }
 
+TEST_F(ElementUtilTest, AStyleTheElementDoesNotHaveIsEmpty) {
+  view_.respond = [](const std::string&, const std::string&) { return Answer("null"); };
+  std::string value = "left over";
+  EXPECT_TRUE(GetElementEffectiveStyle(&session_, &view_, kId, "not-a-property", &value).IsOk());
+  EXPECT_EQ(value, "");
+}
+
 TEST_F(ElementUtilTest, XmlDocumentsAreThoseOfTextXml) {
   for (const char* type : {R"("TEXT/XML")", R"("application/xml")", "5"}) {
     SCOPED_TRACE(type);
