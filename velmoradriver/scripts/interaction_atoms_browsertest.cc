@@ -66,6 +66,11 @@ const std::map<std::string, TestPage> kPages = {
                  "</form><div id='outside'>o</div>") +
          kEventLog},
     {"/submitted", "<p>submitted</p>"},
+    {"/options",
+     "<select><option id='a'>a</option><option id='b' disabled>b</option>"
+     "<optgroup disabled><option id='c'>c</option></optgroup></select>"
+     "<select disabled><option>x</option><option id='d'>d</option></select>"},
+    {"/design", "<p id='words'>designed <b>words</b></p><script>document.designMode = 'on'</script>"},
 };
 
 class InteractionAtomsTest : public AtomHarness {
@@ -241,6 +246,24 @@ TEST_F(InteractionAtomsTest, ClearEmptiesEditableElementsAndLeavesTheFocusToTheB
   Call("function(e) { e.value = 'again'; document.documentElement.appendChild(e); document.body.remove(); }",
        "[" + text + "]");
   EXPECT_EQ(Run(kClearAtom, "[" + text + "]"), "unknown error: Cannot unfocus element after clearing.");
+}
+
+TEST_F(InteractionAtomsTest, ClickLeavesADisabledOptionUnselected) {
+  Open("/options");
+  // Disabled itself, in a disabled group, in a disabled select.
+  for (const char* selector : {"#b", "#c", "#d"}) {
+    SCOPED_TRACE(selector);
+    EXPECT_EQ(Run(kClickAtom, "[" + Element(selector) + "]"), "null");
+    EXPECT_EQ(Run(kIsSelectedAtom, "[" + Element(selector) + "]"), "false");
+  }
+  EXPECT_EQ(Run(kIsSelectedAtom, "[" + Element("#a") + "]"), "true");
+}
+
+TEST_F(InteractionAtomsTest, ClearEmptiesAnElementOfADocumentInDesignMode) {
+  Open("/design");
+  const std::string words = Element("#words");
+  EXPECT_EQ(Run(kClearAtom, "[" + words + "]"), "null");
+  EXPECT_EQ(Call("function(e) { return e.innerHTML; }", "[" + words + "]"), R"("")");
 }
 
 TEST_F(InteractionAtomsTest, SubmitSubmitsTheFormUnlessItsSubmitEventIsCancelled) {
