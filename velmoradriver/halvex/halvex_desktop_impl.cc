@@ -128,8 +128,11 @@ bool DesktopBrowser::IsMobileEmulationEnabled() const { return devtools_http_cli
 bool DesktopBrowser::HasTouchScreen() const { return IsMobileEmulationEnabled(); }
 
 Status DesktopBrowser::QuitImpl() {
-  if (!user_data_dir_.IsValid() || command_line_.HasSwitch("log-net-log")) return CloseGracefully();
-  return Kill();
+  if (!user_data_dir_.IsValid()) return CloseGracefully();
+  const Status status = command_line_.HasSwitch("log-net-log") ? CloseGracefully() : Kill();
+  // Only a clean exit removes it, and the browser may not have made one.
+  if (status.IsOk()) RemoveSingletonDirectory(user_data_dir_.GetPath());
+  return status;
 }
 
 Status DesktopBrowser::CloseGracefully() {
@@ -164,9 +167,7 @@ Status DesktopBrowser::Kill() {
     ostrel::PlatformThread::Sleep(kKillPollInterval);
   }
   // Helpers that left the group still name the profile.
-  if (!EndHelperProcesses(UserDataDirArgument(), deadline)) return CannotKill();
-  if (user_data_dir_.IsValid()) RemoveSingletonDirectory(user_data_dir_.GetPath());
-  return Status(kOk);
+  return EndHelperProcesses(UserDataDirArgument(), deadline) ? Status(kOk) : CannotKill();
 }
 
 Status DesktopBrowser::WaitForPageToLoad(const std::string& url, const ostrel::TimeDelta& timeout,
