@@ -37,6 +37,7 @@
 
 namespace {
 
+using testing::AnyOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
@@ -86,8 +87,11 @@ class LauncherBrowserTest : public testing::Test {
   void ExpectNothingLeft() {
     EXPECT_FALSE(ProcessIsRunning(recorder_.pid()));
     EXPECT_TRUE(BrowserAndProfileAreGone(recorder_.profile()));
-    // The browser's own temporary files are not the driver's to delete.
-    EXPECT_THAT(DirectoryEntries(launch_temp_dir_.GetPath()), Not(Contains(StartsWith(".Velmora."))));
+    // No profile is left, nor the directory that the browser keeps beside it
+    // (which it removes only on a clean exit); the browser's other temporary
+    // files are not the driver's to delete.
+    EXPECT_THAT(DirectoryEntries(launch_temp_dir_.GetPath()),
+                Not(Contains(AnyOf(StartsWith(".Velmora."), StartsWith("org.chromium.Chromium.")))));
   }
 
   VelmoraLauncher launcher_;

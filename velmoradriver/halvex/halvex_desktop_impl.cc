@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "ostrel/base/files/file_util.h"
-#include "ostrel/base/files/temporary_files.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/process/processes_with_argument.h"
@@ -66,10 +65,10 @@ void RemoveSingletonDirectory(const ostrel::FilePath& user_data_dir) {
   char target[PATH_MAX];
   const ssize_t size = readlink(user_data_dir.Append(kSingletonSocket).value().c_str(), target, sizeof(target) - 1);
   if (size <= 0) return;
-  ostrel::FilePath temp_dir;
-  if (!ostrel::GetTempDir(&temp_dir)) return;
+  // The driver made the profile in the temporary directory that the browser
+  // inherited as its own.
   const ostrel::FilePath dir = ostrel::MakeAbsoluteFilePath(ostrel::FilePath(std::string(target, size)).DirName());
-  if (dir.empty() || dir.DirName() != ostrel::MakeAbsoluteFilePath(temp_dir)) return;
+  if (dir.empty() || dir.DirName() != ostrel::MakeAbsoluteFilePath(user_data_dir.DirName())) return;
   std::vector<std::string> names;
   DIR* listing = opendir(dir.value().c_str());
   if (!listing) return;

@@ -22,8 +22,8 @@ bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeT
 // The browser keeps the socket and cookie by which a second start would find
 // it in a directory of its own in the temporary directory, linked from the
 // profile, and removes it only on a clean exit. Removes that directory when it
-// lies in the temporary directory and holds nothing but those files. Call it
-// only for a profile that the driver made.
+// lies in the temporary directory that holds the profile and holds nothing but
+// those files. Call it only for a profile that the driver made.
 void RemoveSingletonDirectory(const ostrel::FilePath& user_data_dir);
 
 // A browser process that the driver started on this machine, with the

@@ -210,7 +210,7 @@ TEST_F(DesktopBrowserTest, QuitEndsTheBrowsersWholeGroupAndItsSingletonDirectory
   EXPECT_FALSE(ostrel::PathExists(singleton_dir));
 }
 
-TEST(RemoveSingletonDirectoryTest, RemovesOnlyABrowsersOwnDirectoryInTheTemporaryDirectory) {
+TEST(RemoveSingletonDirectoryTest, RemovesOnlyABrowsersOwnDirectoryBesideTheProfile) {
   ostrel::FilePath temp_dir;
   ASSERT_TRUE(ostrel::GetTempDir(&temp_dir));
   const struct {
