@@ -37,7 +37,6 @@
 
 namespace {
 
-using testing::AnyOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
@@ -87,11 +86,7 @@ class LauncherBrowserTest : public testing::Test {
   void ExpectNothingLeft() {
     EXPECT_FALSE(ProcessIsRunning(recorder_.pid()));
     EXPECT_TRUE(BrowserAndProfileAreGone(recorder_.profile()));
-    // No profile is left, nor the directory that the browser keeps beside it
-    // (which it removes only on a clean exit); the browser's other temporary
-    // files are not the driver's to delete.
-    EXPECT_THAT(DirectoryEntries(launch_temp_dir_.GetPath()),
-                Not(Contains(AnyOf(StartsWith(".Velmora."), StartsWith("org.chromium.Chromium.")))));
+    EXPECT_TRUE(NoProfileOrSingletonDirectoryIn(launch_temp_dir_.GetPath()));
   }
 
   VelmoraLauncher launcher_;

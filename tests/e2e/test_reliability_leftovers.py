@@ -70,11 +70,12 @@ def _request_shutdown(driver):
     assert status == 200
 
 
-def _send_sigterm(driver):
-    driver.process.send_signal(signal.SIGTERM)
+def _send(number):
+    return lambda driver: driver.process.send_signal(number)
 
 
-@pytest.mark.parametrize("end", [_request_shutdown, _send_sigterm], ids=["shutdown", "SIGTERM"])
+@pytest.mark.parametrize("end", [_request_shutdown, _send(signal.SIGTERM), _send(signal.SIGINT)],
+                         ids=["shutdown", "SIGTERM", "SIGINT"])
 def test_the_driver_ends_promptly_while_a_command_is_stuck(session_driver, machine, end):
     session = open_session(session_driver)
     profile = session.capabilities["velmora"]["userDataDir"]
