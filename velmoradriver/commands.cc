@@ -1,6 +1,10 @@
 #include "velmoradriver/commands.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -159,6 +163,7 @@ void ExecuteCreateSession(SessionThreadMap* session_thread_map, const Command& i
   const std::string new_id = GenerateId();
   auto session = std::make_unique<Session>(new_id, host);
   auto thread_info = std::make_unique<SessionThreadInfo>(new_id, GetW3CSetting(params));
+  thread_info->browser_stop = session->browser_stop;
   if (!thread_info->thread.Start()) {
     callback.Run(Status(kUnknownError, "failed to start a thread for the new session"), nullptr, std::string(),
                  session->w3c);
@@ -220,6 +225,20 @@ void ExecuteSessionCommand(SessionThreadMap* session_thread_map, const std::stri
                                   ostrel::BindOnce(&TerminateSessionThread, session_thread_map, session_id)));
 }
 
+void ExecuteSessionQuit(ostrel::TimeDelta grace, bool spare_detached, SessionThreadMap* session_thread_map,
+                        const std::string& command_name, const SessionCommand& command, bool w3c_standard_command,
+                        bool return_ok_without_session, const ostrel::DictionaryValue& params,
+                        const std::string& session_id, const CommandCallback& callback) {
+  ExecuteSessionCommand(session_thread_map, command_name, command, w3c_standard_command, return_ok_without_session,
+                        params, session_id, callback);
+  const auto it = session_thread_map->find(session_id);
+  if (it == session_thread_map->end()) return;
+  // A quit that has begun disarms the stop, so this does nothing then.
+  ostrel::SingleThreadTaskRunner::GetCurrentDefault()->PostDelayedTask(
+      FROM_HERE, ostrel::OnceClosure([stop = it->second->browser_stop, spare_detached] { stop->Fire(spare_detached); }),
+      grace);
+}
+
 void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const SessionCommand& command,
                                           bool w3c_standard_command, bool return_ok_without_session,
                                           std::unique_ptr<ostrel::DictionaryValue> params,
@@ -265,4 +284,36 @@ void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const
 
 void TerminateSessionThread(SessionThreadMap* session_thread_map, const std::string& session_id) {
   session_thread_map->erase(session_id);
+}
+
+void EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta time_limit) {
+  // The sessions whose threads have not yet run everything queued before.
+  struct Busy {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<std::string> ids;
+  };
+  auto busy = std::make_shared<Busy>();
+  for (const auto& [id, thread_info] : *session_thread_map) {
+    if (!thread_info->thread.IsRunning()) continue;
+    busy->ids.insert(id);
+    thread_info->thread.task_runner()->PostTask(FROM_HERE, ostrel::OnceClosure([busy, id = id] {
+                                                  std::lock_guard<std::mutex> hold(busy->lock);
+                                                  busy->ids.erase(id);
+                                                  busy->changed.notify_all();
+                                                }));
+  }
+  const auto wait = [&] {
+    std::unique_lock<std::mutex> hold(busy->lock);
+    busy->changed.wait_for(hold, std::chrono::microseconds(time_limit.InMicroseconds()),
+                           [&] { return busy->ids.empty(); });
+    return busy->ids;
+  };
+  for (const std::string& id : wait()) session_thread_map->at(id)->browser_stop->Fire(/*spare_detached=*/true);
+  for (const std::string& id : wait()) {
+    LOG(WARNING) << "The thread of session " << id << " does not end; leaving it to the end of the process";
+    // Never joined, never destroyed: the process ends around it.
+    (void)session_thread_map->at(id).release();
+  }
+  session_thread_map->clear();
 }

@@ -10,6 +10,7 @@
 #include "ostrel/base/threading/task_runner.h"
 #include "ostrel/base/threading/thread.h"
 #include "ostrel/base/time.h"
+#include "velmoradriver/browser_stop.h"
 #include "velmoradriver/command.h"
 #include "velmoradriver/session_commands.h"
 
@@ -21,6 +22,8 @@ struct SessionThreadInfo {
 
   ostrel::Thread thread;
   const bool w3c;
+  // The session's own, for ending a browser that a stuck command waits on.
+  std::shared_ptr<BrowserStop> browser_stop = std::make_shared<BrowserStop>();
 };
 
 // Session id to its thread. Touched only on the command thread; erasing an
@@ -69,6 +72,19 @@ void ExecuteSessionCommand(SessionThreadMap* session_thread_map, const std::stri
                            const ostrel::DictionaryValue& params, const std::string& session_id,
                            const CommandCallback& callback);
 
+// How long a quit waits behind a command of the session that does not end
+// before the session's browser is ended, which ends that command.
+inline constexpr ostrel::TimeDelta kBusySessionGrace = ostrel::TimeDelta::FromSeconds(2);
+
+// Forwards a quit as ExecuteSessionCommand does. When the session's thread is
+// still busy with an earlier command after `grace`, ends the session's browser
+// (a detached one too, unless `spare_detached`), so that the command fails and
+// the quit runs.
+void ExecuteSessionQuit(ostrel::TimeDelta grace, bool spare_detached, SessionThreadMap* session_thread_map,
+                        const std::string& command_name, const SessionCommand& command, bool w3c_standard_command,
+                        bool return_ok_without_session, const ostrel::DictionaryValue& params,
+                        const std::string& session_id, const CommandCallback& callback);
+
 // Runs one command on the session's own thread against the session bound to
 // it, and posts the reply to `cmd_task_runner`. When the session has ended, it
 // is deleted here and `terminate_on_cmd_thread` is posted after the reply.
@@ -80,5 +96,12 @@ void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const
 
 // On the command thread: forgets the session's thread, stopping it.
 void TerminateSessionThread(SessionThreadMap* session_thread_map, const std::string& session_id);
+
+// At exit, on the command thread: waits up to `time_limit` for every session
+// thread to run what is queued on it, then ends the browsers (detached ones
+// aside) of the sessions still busy and waits as long again. Threads that
+// still do not end are left to the end of the process; the others are stopped
+// and the map is emptied.
+void EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta time_limit);
 
 #endif  // VELMORADRIVER_COMMANDS_H_

@@ -1,6 +1,7 @@
 #include "velmoradriver/desktop_launch_options.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "ostrel/base/files/eintr.h"
@@ -50,7 +51,12 @@ Status PrepareDesktopLaunchOptions(const Capabilities& capabilities, ostrel::Com
     launch->options.environment = std::move(environment);
   }
 
-  launch->options.new_process_group = capabilities.detach;
+  // A group of its own lets the browser outlive the driver when detached,
+  // and lets quit end it with all its helpers. Unless detached, it ends when
+  // the session's thread, which launches it, ends: also when the driver is
+  // killed.
+  launch->options.new_process_group = true;
+  launch->options.parent_death_signal = capabilities.detach ? 0 : SIGTERM;
 
   if (capabilities.switches.HasSwitch("remote-debugging-pipe")) {
     // The first pipe carries what the browser writes on its descriptor 4,

@@ -1,5 +1,6 @@
 #include "velmoradriver/desktop_launch_options.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +33,8 @@ TEST(DesktopLaunchOptionsTest, DefaultsInheritTheEnvironmentAndDiscardStderr) {
   DesktopLaunchOptions launch;
   ASSERT_TRUE(PrepareDesktopLaunchOptions(capabilities, &command, &launch).IsOk());
   EXPECT_FALSE(launch.options.environment.has_value());
-  EXPECT_FALSE(launch.options.new_process_group);
+  EXPECT_TRUE(launch.options.new_process_group);
+  EXPECT_EQ(launch.options.parent_death_signal, SIGTERM);
   ASSERT_EQ(launch.options.fds_to_remap.size(), 1u);
   const int stderr_fd = RemappedTo(launch, STDERR_FILENO);
   ASSERT_GE(stderr_fd, 0);
@@ -74,7 +76,9 @@ TEST(DesktopLaunchOptionsTest, MinidumpsLogFileAndDetach) {
   EXPECT_EQ(environment.at("BREAKPAD_DUMP_LOCATION"), "/dumps");
   EXPECT_EQ(environment.at("HALVEX_LOG_FILE"), "/logs/browser.log");
   EXPECT_TRUE(environment.count("PATH"));  // the driver's own environment too
+  // A detached browser outlives the driver.
   EXPECT_TRUE(launch.options.new_process_group);
+  EXPECT_EQ(launch.options.parent_death_signal, 0);
   const std::vector<std::string> argv = command.GetArgv();
   EXPECT_EQ(std::count(argv.begin(), argv.end(), "--enable-crash-reporter-for-testing"), 1);
 

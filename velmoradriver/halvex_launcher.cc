@@ -245,13 +245,15 @@ Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWe
     return Status(kUnknownError, ostrel::StringPrintf("Failed to create %s process.", kBrowserShortName));
 
   // A browser that fails to start may leave helpers behind it, writing into
-  // the profile made for it; they end before the profile goes. A profile of
+  // the profile made for it, and its singleton directory beside the profile;
+  // they end before the profile goes. A profile of
   // the user's own may be another browser's, whose processes are not ours.
   const auto end_helpers = [&] {
-    if (user_data_dir.IsValid() &&
-        !EndHelperProcesses("--user-data-dir=" + setup.command.GetSwitchValueNative("user-data-dir"),
+    if (!user_data_dir.IsValid()) return;
+    if (!EndHelperProcesses("--user-data-dir=" + setup.command.GetSwitchValueNative("user-data-dir"),
                             ostrel::TimeTicks::Now() + kHelperEndWait))
       LOG(WARNING) << "Helper processes of a failed " << kBrowserShortName << " start are still running";
+    RemoveSingletonDirectory(user_data_dir.GetPath());
   };
   const ostrel::FilePath program = setup.command.GetProgram();
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + g_browser_start_wait;

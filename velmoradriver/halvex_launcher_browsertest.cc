@@ -86,8 +86,7 @@ class LauncherBrowserTest : public testing::Test {
   void ExpectNothingLeft() {
     EXPECT_FALSE(ProcessIsRunning(recorder_.pid()));
     EXPECT_TRUE(BrowserAndProfileAreGone(recorder_.profile()));
-    // The browser's own temporary files are not the driver's to delete.
-    EXPECT_THAT(DirectoryEntries(launch_temp_dir_.GetPath()), Not(Contains(StartsWith(".Velmora."))));
+    EXPECT_TRUE(NoProfileOrSingletonDirectoryIn(launch_temp_dir_.GetPath()));
   }
 
   VelmoraLauncher launcher_;

@@ -128,6 +128,9 @@ Status InitSessionHelper(const InitSessionParams& bound_params, Session* session
   status = LaunchBrowser(bound_params.url_loader_factory, bound_params.socket_factory, bound_params.device_manager,
                          capabilities, std::move(devtools_event_listeners), &session->browser, session->w3c);
   if (status.IsError()) return status;
+  DesktopBrowser* desktop = nullptr;
+  if (session->browser->GetAsDesktop(&desktop).IsOk())
+    session->browser_stop->Arm(desktop->GetProcessId(), capabilities.detach);
 
   if (capabilities.accept_insecure_certs) {
     status = session->browser->SetAcceptInsecureCerts();

@@ -9,6 +9,7 @@
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/time.h"
 #include "velmoradriver/basic_types.h"
+#include "velmoradriver/browser_stop.h"
 #include "velmoradriver/status.h"
 #include "velmoradriver/ui_events.h"
 #include "velmoradriver/util.h"
@@ -88,6 +89,9 @@ class Session {
   // Leave the browser running when the session ends other than by "quit".
   bool detach = false;
   std::unique_ptr<Browser> browser;
+  // Lets the command thread end the browser while a command here waits on
+  // it; shared with that thread's record of the session.
+  const std::shared_ptr<BrowserStop> browser_stop = std::make_shared<BrowserStop>();
   // Id of the web view that window commands target.
   std::string current_window;
   // Modifier keys held from one key command to the next.

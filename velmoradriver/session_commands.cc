@@ -98,6 +98,8 @@ Status SetCurrentWindowRect(Session* session, const ostrel::DictionaryValue& par
 Status ExecuteQuit(bool allow_detach, Session* session, const ostrel::DictionaryValue& params,
                    std::unique_ptr<ostrel::Value>* value) {
   session->quit = true;
+  // From here on, the quit alone ends the browser.
+  session->browser_stop->Disarm();
   if (allow_detach && session->detach) return Status(kOk);
   return session->browser->Quit();
 }

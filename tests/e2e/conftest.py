@@ -143,11 +143,13 @@ class BrowserMachine:
         return found
 
     def leftovers(self, wait=10):
-        """Browser processes and temporary profiles still there after `wait` s."""
+        """Browser processes, and temporary profiles and the browser's own
+        singleton directories, still there after `wait` s."""
         deadline = time.monotonic() + wait
         while True:
             processes = self.browser_processes()
-            profiles = glob.glob(os.path.join(self.tmp_dir, ".Velmora.*"))
+            profiles = glob.glob(os.path.join(self.tmp_dir, ".Velmora.*")) + glob.glob(
+                os.path.join(self.tmp_dir, "org.chromium.Chromium.*"))
             if (not processes and not profiles) or time.monotonic() > deadline:
                 return processes, profiles
             time.sleep(0.1)

@@ -28,6 +28,28 @@ def _settled_counts(pid, expected, wait=10):
         time.sleep(0.2)
 
 
+def _carriers(profile):
+    """Processes that still name `profile` as their profile."""
+    argument = f"--user-data-dir={profile}".encode()
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if argument in cmdline.read().split(b"\0"):
+                    found.append(int(pid))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
+def _quit_leaving_nothing(session):
+    """Quits; by the answer, nothing carries the profile and it is gone."""
+    profile = session.capabilities["velmora"]["userDataDir"]
+    session.quit()
+    assert _carriers(profile) == [], f"processes carry {profile} after DELETE"
+    assert not os.path.exists(profile), f"{profile} remains after DELETE"
+
+
 def _drive(driver, site, failures):
     try:
         session = open_session(driver)
@@ -41,7 +63,7 @@ def _drive(driver, site, failures):
                 assert session.execute_script("return arguments[0] * 2", round_number) == round_number * 2
                 assert session.current_url == site.url(page)
         finally:
-            session.quit()
+            _quit_leaving_nothing(session)
     except Exception as error:  # every failure is reported, not only the first
         failures.append(f"{type(error).__name__}: {str(error)[:300]}")
 
@@ -52,7 +74,7 @@ def test_eight_busy_sessions_answer_right_and_leave_no_thread_or_descriptor(sess
     # One session first, so that what the driver starts once for good (the
     # first session's lazily made threads) is in the baseline.
     warm_up = open_session(session_driver)
-    warm_up.quit()
+    _quit_leaving_nothing(warm_up)
     before = _settled_counts(pid, (0, 0), wait=1)
 
     failures = []

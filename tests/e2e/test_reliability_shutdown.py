@@ -57,5 +57,6 @@ def test_a_detached_browser_outlives_the_driver_and_the_others_do_not(session_dr
     # The test ends the browser it asked to keep, and removes what it kept.
     for pid in processes:
         os.kill(pid, signal.SIGKILL)
-    for profile in glob.glob(os.path.join(machine.tmp_dir, ".Velmora.*")):
-        shutil.rmtree(profile)
+    for pattern in (".Velmora.*", "org.chromium.Chromium.*"):
+        for left in glob.glob(os.path.join(machine.tmp_dir, pattern)):
+            shutil.rmtree(left)

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/base/files/file_enumerator.h"
 #include "ostrel/base/files/file_util.h"
 #include "ostrel/base/process/processes_with_argument.h"
+#include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/time.h"
 
@@ -38,4 +40,19 @@ testing::AssertionResult BrowserAndProfileAreGone(const ostrel::FilePath& user_d
   }
   if (ostrel::PathExists(user_data_dir)) return testing::AssertionFailure() << user_data_dir.value() << " is left";
   return testing::AssertionSuccess();
+}
+
+testing::AssertionResult NoProfileOrSingletonDirectoryIn(const ostrel::FilePath& temp_dir) {
+  std::vector<std::string> left;
+  ostrel::FileEnumerator entries(temp_dir, /*recursive=*/false, ostrel::FileEnumerator::DIRECTORIES);
+  for (ostrel::FilePath entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+    const std::string name = entry.BaseName().value();
+    if (ostrel::StartsWith(name, ".Velmora.") || ostrel::StartsWith(name, "org.chromium.Chromium."))
+      left.push_back(name);
+  }
+  if (left.empty()) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "left in " << temp_dir.value() << ":";
+  for (const std::string& name : left) failure << " " << name;
+  return failure;
 }

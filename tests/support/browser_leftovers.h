@@ -16,4 +16,10 @@ std::vector<std::string> WaitForProfileProcessesToEnd(const ostrel::FilePath& us
 // seconds for helpers that end after the browser.
 testing::AssertionResult BrowserAndProfileAreGone(const ostrel::FilePath& user_data_dir);
 
+// Success when `temp_dir` holds no temporary profile of the driver's
+// (".Velmora.*") and no directory that the browser keeps beside one
+// ("org.chromium.Chromium.*", which it removes only on a clean exit). The
+// browser's other temporary files are not the driver's to delete.
+testing::AssertionResult NoProfileOrSingletonDirectoryIn(const ostrel::FilePath& temp_dir);
+
 #endif  // TESTS_SUPPORT_BROWSER_LEFTOVERS_H_

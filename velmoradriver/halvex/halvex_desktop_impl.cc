@@ -1,11 +1,17 @@
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
 
+#include <dirent.h>
+#include <limits.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "ostrel/base/files/file_util.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/process/processes_with_argument.h"
@@ -29,6 +35,12 @@ constexpr ostrel::TimeDelta kKillWait = ostrel::TimeDelta::FromSeconds(30);
 constexpr ostrel::TimeDelta kKillPollInterval = ostrel::TimeDelta::FromMilliseconds(50);
 constexpr ostrel::TimeDelta kPagePollInterval = ostrel::TimeDelta::FromMilliseconds(100);
 
+// The files that the browser keeps, for one profile, in a directory of their
+// own in the temporary directory; the profile's link of the first name points
+// there.
+constexpr char kSingletonSocket[] = "SingletonSocket";
+constexpr const char* kSingletonFiles[] = {kSingletonSocket, "SingletonCookie", "SingletonLock"};
+
 Status CannotKill() { return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName)); }
 
 // Takes the directory out of `from`, when it holds one, into the empty `to`.
@@ -47,6 +59,32 @@ bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeT
     for (ostrel::ProcessId pid : helpers) kill(pid, SIGKILL);
     ostrel::PlatformThread::Sleep(kKillPollInterval);
   }
+}
+
+void RemoveSingletonDirectory(const ostrel::FilePath& user_data_dir) {
+  char target[PATH_MAX];
+  const ssize_t size = readlink(user_data_dir.Append(kSingletonSocket).value().c_str(), target, sizeof(target) - 1);
+  if (size <= 0) return;
+  // The driver made the profile in the temporary directory that the browser
+  // inherited as its own.
+  const ostrel::FilePath dir = ostrel::MakeAbsoluteFilePath(ostrel::FilePath(std::string(target, size)).DirName());
+  if (dir.empty() || dir.DirName() != ostrel::MakeAbsoluteFilePath(user_data_dir.DirName())) return;
+  std::vector<std::string> names;
+  DIR* listing = opendir(dir.value().c_str());
+  if (!listing) return;
+  bool only_singleton_files = true;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+    only_singleton_files = only_singleton_files && std::find(std::begin(kSingletonFiles), std::end(kSingletonFiles),
+                                                             name) != std::end(kSingletonFiles);
+  }
+  closedir(listing);
+  // Anything else there is not the browser's to lose.
+  if (!only_singleton_files) return;
+  for (const std::string& name : names) unlink(dir.Append(name).value().c_str());
+  rmdir(dir.value().c_str());
 }
 
 DesktopBrowser::DesktopBrowser(std::unique_ptr<DevToolsHttpClient> http_client,
@@ -89,8 +127,11 @@ bool DesktopBrowser::IsMobileEmulationEnabled() const { return devtools_http_cli
 bool DesktopBrowser::HasTouchScreen() const { return IsMobileEmulationEnabled(); }
 
 Status DesktopBrowser::QuitImpl() {
-  if (!user_data_dir_.IsValid() || command_line_.HasSwitch("log-net-log")) return CloseGracefully();
-  return Kill();
+  if (!user_data_dir_.IsValid()) return CloseGracefully();
+  const Status status = command_line_.HasSwitch("log-net-log") ? CloseGracefully() : Kill();
+  // Only a clean exit removes it, and the browser may not have made one.
+  if (status.IsOk()) RemoveSingletonDirectory(user_data_dir_.GetPath());
+  return status;
 }
 
 Status DesktopBrowser::CloseGracefully() {
@@ -114,14 +155,17 @@ Status DesktopBrowser::Kill() {
   // an id would reach every process of the user, or the driver's own group.
   if (!process_.IsValid()) return Status(kOk);
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + kKillWait;
+  // The browser leads a process group with its helpers. It is ended as a
+  // whole before the browser is reaped, so that no helper still writes into
+  // the profile once it goes.
+  const bool group_ended = process_.KillProcessGroup(deadline);
   // Only a child that has not been reaped still owns its id.
-  if (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
-    kill(process_.Pid(), SIGKILL);
-    while (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
-      if (ostrel::TimeTicks::Now() >= deadline) return CannotKill();
-      ostrel::PlatformThread::Sleep(kKillPollInterval);
-    }
+  if (!group_ended && process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) kill(process_.Pid(), SIGKILL);
+  while (process_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) {
+    if (ostrel::TimeTicks::Now() >= deadline) return CannotKill();
+    ostrel::PlatformThread::Sleep(kKillPollInterval);
   }
+  // Helpers that left the group still name the profile.
   return EndHelperProcesses(UserDataDirArgument(), deadline) ? Status(kOk) : CannotKill();
 }
 

@@ -19,6 +19,13 @@
 // good. False when some still run at `deadline`; an empty argument ends none.
 bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeTicks deadline);
 
+// The browser keeps the socket and cookie by which a second start would find
+// it in a directory of its own in the temporary directory, linked from the
+// profile, and removes it only on a clean exit. Removes that directory when it
+// lies in the temporary directory that holds the profile and holds nothing but
+// those files. Call it only for a profile that the driver made.
+void RemoveSingletonDirectory(const ostrel::FilePath& user_data_dir);
+
 // A browser process that the driver started on this machine, with the
 // temporary profile and extension directories made for it. Quitting closes or
 // kills the process; destroying the instance deletes the directories, unless
@@ -42,6 +49,8 @@ class DesktopBrowser : public BrowserImpl {
   Status WaitForPageToLoad(const std::string& url, const ostrel::TimeDelta& timeout, std::unique_ptr<WebView>* web_view,
                            bool w3c);
 
+  // The browser's process id; not positive for a browser without a process.
+  ostrel::ProcessId GetProcessId() const { return process_.Pid(); }
   bool IsNetworkConnectionEnabled() const { return network_connection_enabled_; }
   const ostrel::CommandLine& GetCommandLine() const { return command_line_; }
   // A bit mask of connection types, whose meaning the network commands give.
@@ -57,7 +66,8 @@ class DesktopBrowser : public BrowserImpl {
  protected:
   // Closes the browser through DevTools when it runs on the user's own
   // profile or writes a network log, which want a clean exit; otherwise
-  // kills it at once.
+  // kills it and its helpers at once and removes what it kept outside the
+  // profile.
   Status QuitImpl() override;
 
  private:

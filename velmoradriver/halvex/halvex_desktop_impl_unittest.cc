@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -15,8 +16,11 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/files/file_util.h"
+#include "ostrel/base/files/temporary_files.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/process/launch.h"
+#include "ostrel/base/process/processes_with_argument.h"
+#include "ostrel/base/process/test_pipe.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "tests/fakes/fake_devtools_browser.h"
 #include "tests/fakes/test_driver_network.h"
@@ -165,6 +169,74 @@ TEST_F(DesktopBrowserTest, TakesTheLaunchersDirectoriesAndDeletesThemOnceQuit) {
   browser.reset();
   EXPECT_FALSE(ostrel::PathExists(profile));
   EXPECT_FALSE(ostrel::PathExists(extensions));
+}
+
+// What the browser leaves in the temporary directory for a profile: a
+// directory holding its singleton socket and cookie, linked from the profile.
+ostrel::FilePath MakeSingletonDirectory(const ostrel::FilePath& parent, const ostrel::FilePath& profile) {
+  const ostrel::FilePath dir = parent.Append("org.chromium.Chromium.test" + std::to_string(getpid()));
+  EXPECT_TRUE(ostrel::CreateDirectory(dir));
+  EXPECT_TRUE(ostrel::WriteFile(dir.Append("SingletonSocket"), ""));
+  EXPECT_EQ(symlink("12345", dir.Append("SingletonCookie").value().c_str()), 0);
+  EXPECT_EQ(symlink(dir.Append("SingletonSocket").value().c_str(), profile.Append("SingletonSocket").value().c_str()),
+            0);
+  return dir;
+}
+
+TEST_F(DesktopBrowserTest, QuitEndsTheBrowsersWholeGroupAndItsSingletonDirectory) {
+  ASSERT_TRUE(profile_.CreateUnique());
+  ostrel::FilePath temp_dir;
+  ASSERT_TRUE(ostrel::GetTempDir(&temp_dir));
+  const ostrel::FilePath singleton_dir = MakeSingletonDirectory(temp_dir, profile_.GetPath());
+  // A browser with a helper in its group.
+  ostrel::TestPipe helper_pid;
+  ostrel::LaunchOptions options;
+  options.new_process_group = true;
+  options.fds_to_remap = {{helper_pid.write_fd(), 3}};
+  ostrel::Process process =
+      ostrel::LaunchProcess({"/bin/sh", "-c", "sleep 30 & echo $! >&3; exec 3>&-; wait"}, options);
+  ASSERT_TRUE(process.IsValid());
+  const ostrel::ProcessId pid = process.Pid();
+  helper_pid.CloseWrite();
+  const ostrel::ProcessId helper = std::stoi(helper_pid.Read(/*one_line=*/true));
+
+  EXPECT_THAT(ostrel::FindLiveProcessesInGroup(pid), Contains(helper));
+
+  std::unique_ptr<DesktopBrowser> browser = MakeDesktop(std::move(process), BrowserCommandLine({}));
+  EXPECT_EQ(browser->GetProcessId(), pid);
+  ASSERT_TRUE(browser->Quit().IsOk());
+  EXPECT_TRUE(IsGone(pid));
+  EXPECT_THAT(ostrel::FindLiveProcessesInGroup(pid), IsEmpty());
+  EXPECT_FALSE(ostrel::PathExists(singleton_dir));
+}
+
+TEST(RemoveSingletonDirectoryTest, RemovesOnlyABrowsersOwnDirectoryBesideTheProfile) {
+  ostrel::FilePath temp_dir;
+  ASSERT_TRUE(ostrel::GetTempDir(&temp_dir));
+  const struct {
+    const char* name;
+    bool nested;
+    const char* extra_file;
+    bool removed;
+  } cases[] = {
+      {"only the singleton files, in the temporary directory", false, nullptr, true},
+      {"another file beside them", false, "notes.txt", false},
+      {"not directly in the temporary directory", true, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirWithRetry profile;
+    TempDirWithRetry holder;
+    ASSERT_TRUE(profile.CreateUnique());
+    ASSERT_TRUE(holder.CreateUnique());
+    const ostrel::FilePath dir = MakeSingletonDirectory(c.nested ? holder.GetPath() : temp_dir, profile.GetPath());
+    if (c.extra_file) {
+      ASSERT_TRUE(ostrel::WriteFile(dir.Append(c.extra_file), "x"));
+    }
+    RemoveSingletonDirectory(profile.GetPath());
+    EXPECT_EQ(ostrel::PathExists(dir), !c.removed);
+    if (!c.nested) ostrel::DeletePathRecursively(dir);
+  }
 }
 
 TEST_F(DesktopBrowserTest, ClosesThroughDevToolsOnTheUsersProfileOrWithANetworkLog) {

@@ -40,6 +40,10 @@ constexpr int kFindElementIntervalMs = 50;
 constexpr char kLocalStorage[] = "localStorage";
 constexpr char kSessionStorage[] = "sessionStorage";
 
+// How long the exit waits for the session threads, before and after it has
+// ended the browsers of those still busy.
+constexpr ostrel::TimeDelta kSessionThreadsExitWait = ostrel::TimeDelta::FromSeconds(3);
+
 constexpr bool kW3CStandard = true;
 constexpr bool kLegacyOnly = false;
 // Deleting a session that does not exist succeeds.
@@ -54,17 +58,28 @@ struct SessionRowContext {
   const SessionCommandStandIns& stand_ins;
 };
 
+// The test's stand-in for the command `name`, when it has one.
+SessionCommand StandInOr(const SessionRowContext& context, const char* name, const SessionCommand& command) {
+  const auto stand_in = context.stand_ins.find(name);
+  if (stand_in == context.stand_ins.end()) return command;
+  return [stand_in = stand_in->second, init_params = context.init_params](
+             Session* session, const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+    return stand_in.Run(init_params, session, params, value);
+  };
+}
+
 Command WrapSessionCommand(const SessionRowContext& context, const char* name, const SessionCommand& command,
                            bool w3c_standard, bool ok_without_session = false) {
-  SessionCommand run = command;
-  if (const auto stand_in = context.stand_ins.find(name); stand_in != context.stand_ins.end()) {
-    run = [stand_in = stand_in->second, init_params = context.init_params](
-              Session* session, const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
-      return stand_in.Run(init_params, session, params, value);
-    };
-  }
-  return BindRepeating(&ExecuteSessionCommand, context.threads, std::string(name), run, w3c_standard,
-                       ok_without_session);
+  return BindRepeating(&ExecuteSessionCommand, context.threads, std::string(name), StandInOr(context, name, command),
+                       w3c_standard, ok_without_session);
+}
+
+// A quit that a command of the session which does not end holds up only for
+// a moment.
+Command WrapQuitCommand(const SessionRowContext& context, const char* name, const SessionCommand& command,
+                        bool spare_detached, bool ok_without_session) {
+  return BindRepeating(&ExecuteSessionQuit, kBusySessionGrace, spare_detached, context.threads, std::string(name),
+                       StandInOr(context, name, command), kW3CStandard, ok_without_session);
 }
 
 SessionCommand WrapWindowCommand(const WindowCommand& command) { return BindRepeating(&ExecuteWindowCommand, command); }
@@ -207,13 +222,14 @@ std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionPara
   // Matching goes in this order: the first row that fits wins.
   SessionThreadMap* const threads = &session_thread_map_;
   const SessionRowContext context{threads, init_params, stand_ins};
+  quit_session_ = WrapQuitCommand(context, "Quit", BindRepeating(&ExecuteQuit, false), /*spare_detached=*/false,
+                                  kAnswerOkWithoutSession);
   return {
       {kPost, kNewSessionPathPattern,
        BindRepeating(
            &ExecuteCreateSession, threads,
            WrapSessionCommand(context, "InitSession", BindRepeating(&ExecuteInitSession, init_params), kW3CStandard))},
-      {kDelete, "session/:sessionId",
-       WrapSessionCommand(context, "Quit", BindRepeating(&ExecuteQuit, false), kW3CStandard, kAnswerOkWithoutSession)},
+      {kDelete, "session/:sessionId", quit_session_},
       {kGet, "status", &ExecuteGetStatus},
       {kGet, "session/:sessionId/timeouts",
        WrapSessionCommand(context, "GetTimeouts", &ExecuteGetTimeouts, kW3CStandard)},
@@ -498,10 +514,14 @@ std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionPara
        WrapElementCommand(context, "GetElementValue", &ExecuteGetElementValue, kLegacyOnly)},
       {kGet, kShutdownPath,
        BindRepeating(&ExecuteQuitAll,
-                     WrapSessionCommand(context, "QuitAll", BindRepeating(&ExecuteQuit, true), kW3CStandard), threads)},
+                     WrapQuitCommand(context, "QuitAll", BindRepeating(&ExecuteQuit, true), /*spare_detached=*/true,
+                                     /*ok_without_session=*/false),
+                     threads)},
       {kPost, kShutdownPath,
        BindRepeating(&ExecuteQuitAll,
-                     WrapSessionCommand(context, "QuitAll", BindRepeating(&ExecuteQuit, true), kW3CStandard), threads)},
+                     WrapQuitCommand(context, "QuitAll", BindRepeating(&ExecuteQuit, true), /*spare_detached=*/true,
+                                     /*ok_without_session=*/false),
+                     threads)},
       {kPost, "session/:sessionId/time_zone",
        WrapSessionCommand(context, "SetTimeZone", &ExecuteSetTimeZone, kW3CStandard)},
       {kGet, "session/:sessionId/ostrel/heap_snapshot",
@@ -549,8 +569,9 @@ ostrel::WeakPtr<HttpHandler> HttpHandler::GetWeakPtr() { return weak_ptr_factory
 
 HttpHandler::~HttpHandler() {
   // Session threads may still run a queued quit that releases a device, so
-  // they end before the device manager and the adb client go.
-  session_thread_map_.clear();
+  // they end before the device manager and the adb client go; a thread stuck
+  // in a command does not hold up the exit.
+  EndSessionThreads(&session_thread_map_, kSessionThreadsExitWait);
 }
 
 void HttpHandler::Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func) {
@@ -620,10 +641,30 @@ bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& reques
   }
   if (trimmed_path == kShutdownPath) shutting_down_ = true;
   const std::string session_id_argument = is_new_session ? request.GetHeaderValue("host") : session_id;
-  row->command.Run(
-      params, session_id_argument,
-      BindRepeating(&HttpHandler::PrepareResponse, weak_ptr_factory_.GetWeakPtr(), trimmed_path, send_response_func));
+  row->command.Run(params, session_id_argument,
+                   is_new_session ? BindRepeating(&HttpHandler::AnswerNewSession, weak_ptr_factory_.GetWeakPtr(),
+                                                  request.peer_closed, trimmed_path, send_response_func)
+                                  : BindRepeating(&HttpHandler::PrepareResponse, weak_ptr_factory_.GetWeakPtr(),
+                                                  trimmed_path, send_response_func));
   return true;
+}
+
+void HttpHandler::AnswerNewSession(const std::shared_ptr<const std::atomic<bool>>& peer_closed,
+                                   const std::string& trimmed_path, const ResponseSender& send_response_func,
+                                   const Status& status, std::unique_ptr<ostrel::Value> value,
+                                   const std::string& session_id, bool w3c) {
+  if (status.IsError() || !peer_closed || !*peer_closed) {
+    PrepareResponse(trimmed_path, send_response_func, status, std::move(value), session_id, w3c);
+    return;
+  }
+  // The client never learns the session's id, so no one else would ever quit
+  // it.
+  LOG(WARNING) << "The client of new session " << session_id << " left before its answer; quitting the session";
+  quit_session_.Run(ostrel::DictionaryValue(), session_id,
+                    CommandCallback([](const Status&, std::unique_ptr<ostrel::Value>, const std::string&, bool) {}));
+  PrepareResponse(trimmed_path, send_response_func,
+                  Status(kSessionNotCreated, "the client closed its connection before the new session's answer"),
+                  nullptr, std::string(), w3c);
 }
 
 bool HttpHandler::IsLiveW3CSession(const std::string& session_id) const {

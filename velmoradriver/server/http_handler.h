@@ -1,6 +1,7 @@
 #ifndef VELMORADRIVER_SERVER_HTTP_HANDLER_H_
 #define VELMORADRIVER_SERVER_HTTP_HANDLER_H_
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,11 @@ class HttpHandler {
                      const ResponseSender& send_response_func);
   void PrepareResponse(const std::string& trimmed_path, const ResponseSender& send_response_func, const Status& status,
                        std::unique_ptr<ostrel::Value> value, const std::string& session_id, bool w3c);
+  // Answers a new-session request; a session whose client has closed the
+  // connection meanwhile is quit instead.
+  void AnswerNewSession(const std::shared_ptr<const std::atomic<bool>>& peer_closed, const std::string& trimmed_path,
+                        const ResponseSender& send_response_func, const Status& status,
+                        std::unique_ptr<ostrel::Value> value, const std::string& session_id, bool w3c);
   std::unique_ptr<ostrel::net::HttpServerResponseInfo> PrepareStandardResponse(const Status& status,
                                                                                std::unique_ptr<ostrel::Value> value);
   std::unique_ptr<ostrel::net::HttpServerResponseInfo> PrepareLegacyResponse(const std::string& trimmed_path,
@@ -114,6 +120,8 @@ class HttpHandler {
   SessionConnectionMap session_connection_map_;
   // A listener's connection to the session whose WebSocket it carries.
   std::map<std::pair<const HttpServer*, int>, std::string> connection_session_map_;
+  // The DELETE of a session, also for the sessions whose clients left.
+  Command quit_session_;
   std::vector<CommandMapping> command_map_;
   // The most segments of any row's path.
   size_t max_command_segments_ = 0;

@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <set>
 #include <system_error>
 
+#include "ostrel/base/files/eintr.h"
+#include "ostrel/base/files/scoped_fd.h"
 #include "ostrel/base/logging.h"
 
 extern char** environ;
@@ -18,88 +21,95 @@ namespace ostrel {
 namespace {
 
 constexpr int kFirstNonStandardFd = 3;
+constexpr int kExecFailedExitCode = 127;
 
-// The posix_spawn helpers report failure by returning an error number.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-
-  // Shuffles the descriptors in the child: every source goes first to a
-  // number above all sources and targets, then to its target, so that one
-  // move never overwrites a source that another move still needs.
-  bool Remap(const std::vector<std::pair<int, int>>& fds_to_remap) {
-    int highest = STDERR_FILENO;
-    std::set<int> targets;
-    for (const auto& [source, target] : fds_to_remap) {
-      if (source < 0 || target < 0) return Fail(EBADF);
-      highest = std::max({highest, source, target});
-      targets.insert(target);
-    }
-    const int parking = highest + 1;
-    for (size_t i = 0; i < fds_to_remap.size(); ++i) {
-      if (!Ok(posix_spawn_file_actions_adddup2(&actions_, fds_to_remap[i].first, parking + static_cast<int>(i)))) {
-        return false;
-      }
-    }
-    for (size_t i = 0; i < fds_to_remap.size(); ++i) {
-      if (!Ok(posix_spawn_file_actions_adddup2(&actions_, parking + static_cast<int>(i), fds_to_remap[i].second))) {
-        return false;
-      }
-    }
-    if (!targets.contains(STDIN_FILENO) &&
-        !Ok(posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0))) {
-      return false;
-    }
-    int highest_target = targets.empty() ? STDERR_FILENO : std::max(STDERR_FILENO, *targets.rbegin());
-    for (int fd = kFirstNonStandardFd; fd < highest_target; ++fd) {
-      if (!targets.contains(fd) && !Ok(posix_spawn_file_actions_addclose(&actions_, fd))) return false;
-    }
-    return Ok(posix_spawn_file_actions_addclosefrom_np(&actions_, highest_target + 1));
-  }
-
-  bool ResetSignalsAndGroup(bool new_process_group) {
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    // Dispositions that this process ignores would survive the exec.
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (new_process_group) flags |= POSIX_SPAWN_SETPGROUP;
-    return Ok(posix_spawnattr_setsigmask(&attributes_, &none)) &&
-           Ok(posix_spawnattr_setsigdefault(&attributes_, &all)) && Ok(posix_spawnattr_setpgroup(&attributes_, 0)) &&
-           Ok(posix_spawnattr_setflags(&attributes_, flags));
-  }
-
-  bool Spawn(const std::vector<std::string>& argv, char* const* envp, ProcessId* pid) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    return Ok(posix_spawn(pid, args[0], &actions_, &attributes_, args.data(), envp));
-  }
-
-  int error() const { return error_; }
-
- private:
-  bool Ok(int result) { return result == 0 || Fail(result); }
-  bool Fail(int error) {
-    error_ = error;
-    return false;
-  }
-
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-  int error_ = 0;
+// Everything the child does between fork and exec, worked out beforehand: a
+// child of a process with threads may only make async-signal-safe calls.
+struct ChildPlan {
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  std::vector<std::pair<int, int>> fds_to_remap;
+  // Every source goes first to a number from here on, then to its target, so
+  // that one move never overwrites a source that another move still needs.
+  int parking = 0;
+  // Descriptors 3 up to `highest_target` that are no target are closed, and
+  // every descriptor above it.
+  std::vector<int> fds_to_close;
+  int highest_target = STDERR_FILENO;
+  bool open_null_stdin = true;
+  bool new_process_group = false;
+  int parent_death_signal = 0;
+  pid_t parent = 0;
 };
+
+bool MakePlan(const LaunchOptions& options, ChildPlan* plan) {
+  int highest = STDERR_FILENO;
+  std::set<int> targets;
+  for (const auto& [source, target] : options.fds_to_remap) {
+    if (source < 0 || target < 0) return false;
+    highest = std::max({highest, source, target});
+    targets.insert(target);
+  }
+  plan->fds_to_remap = options.fds_to_remap;
+  plan->parking = highest + 1;
+  plan->open_null_stdin = !targets.contains(STDIN_FILENO);
+  plan->highest_target = targets.empty() ? STDERR_FILENO : std::max(STDERR_FILENO, *targets.rbegin());
+  for (int fd = kFirstNonStandardFd; fd < plan->highest_target; ++fd) {
+    if (!targets.contains(fd)) plan->fds_to_close.push_back(fd);
+  }
+  plan->new_process_group = options.new_process_group;
+  plan->parent_death_signal = options.parent_death_signal;
+  plan->parent = getpid();
+  return true;
+}
+
+// Reports errno through `error_fd` and ends the child.
+[[noreturn]] void FailChild(int error_fd) {
+  const int error = errno;
+  (void)!write(error_fd, &error, sizeof(error));
+  _exit(kExecFailedExitCode);
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan, int error_fd) {
+  // The error pipe moves above every descriptor that the moves below use.
+  const int parked = static_cast<int>(plan.fds_to_remap.size());
+  error_fd = fcntl(error_fd, F_DUPFD_CLOEXEC, plan.parking + parked);
+  if (error_fd < 0) _exit(kExecFailedExitCode);
+  for (int i = 0; i < parked; ++i) {
+    if (dup2(plan.fds_to_remap[i].first, plan.parking + i) < 0) FailChild(error_fd);
+  }
+  for (int i = 0; i < parked; ++i) {
+    if (dup2(plan.parking + i, plan.fds_to_remap[i].second) < 0) FailChild(error_fd);
+  }
+  if (plan.open_null_stdin) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd < 0 || (null_fd != STDIN_FILENO && dup2(null_fd, STDIN_FILENO) < 0)) FailChild(error_fd);
+  }
+  for (int fd : plan.fds_to_close) close(fd);
+  // Parking places, /dev/null and everything inherited by accident go; only
+  // the error pipe stays until the exec closes it.
+  const bool below_error_fd_closed =
+      error_fd == plan.highest_target + 1 || close_range(plan.highest_target + 1, error_fd - 1, 0) == 0;
+  if (!below_error_fd_closed || close_range(error_fd + 1, ~0U, 0) != 0) FailChild(error_fd);
+
+  // Dispositions that this process ignores would survive the exec.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number != SIGKILL && signal_number != SIGSTOP) sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) FailChild(error_fd);
+  if (plan.new_process_group && setpgid(0, 0) != 0) FailChild(error_fd);
+  if (plan.parent_death_signal != 0) {
+    if (prctl(PR_SET_PDEATHSIG, plan.parent_death_signal) != 0) FailChild(error_fd);
+    // The parent may have ended before the request took hold.
+    if (getppid() != plan.parent) _exit(kExecFailedExitCode);
+  }
+  execve(plan.argv[0], plan.argv, plan.envp);
+  FailChild(error_fd);
+}
 
 }  // namespace
 
@@ -119,6 +129,14 @@ Process LaunchProcess(const std::vector<std::string>& argv, const LaunchOptions&
     LOG(ERROR) << "Cannot launch a process without a program";
     return Process();
   }
+  ChildPlan plan;
+  if (!MakePlan(options, &plan)) {
+    LOG(ERROR) << "Cannot launch " << argv[0] << ": " << std::system_category().message(EBADF);
+    return Process();
+  }
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   std::vector<std::string> variables;
   std::vector<char*> envp;
   if (options.environment) {
@@ -126,14 +144,33 @@ Process LaunchProcess(const std::vector<std::string>& argv, const LaunchOptions&
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
   }
-  SpawnSetup setup;
-  ProcessId pid = -1;
-  if (!setup.Remap(options.fds_to_remap) || !setup.ResetSignalsAndGroup(options.new_process_group) ||
-      !setup.Spawn(argv, options.environment ? envp.data() : environ, &pid)) {
-    LOG(ERROR) << "Cannot launch " << argv[0] << ": " << std::system_category().message(setup.error());
+  plan.argv = args.data();
+  plan.envp = options.environment ? envp.data() : environ;
+
+  // The child writes its errno here when it cannot exec; a successful exec
+  // closes the pipe without a word.
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    LOG(ERROR) << "Cannot launch " << argv[0] << ": " << std::system_category().message(errno);
     return Process();
   }
-  return Process(pid);
+  ScopedFd error_read(error_pipe[0]);
+  ScopedFd error_write(error_pipe[1]);
+  const pid_t pid = fork();
+  if (pid == 0) RunChild(plan, error_write.get());
+  const int fork_error = errno;
+  error_write.reset();
+  if (pid < 0) {
+    LOG(ERROR) << "Cannot launch " << argv[0] << ": " << std::system_category().message(fork_error);
+    return Process();
+  }
+  int child_error = 0;
+  const ssize_t read_bytes = RetryOnEintr([&] { return read(error_read.get(), &child_error, sizeof(child_error)); });
+  if (read_bytes == 0) return Process(pid);
+  RetryOnEintr([&] { return waitpid(pid, nullptr, 0); });
+  LOG(ERROR) << "Cannot launch " << argv[0] << ": "
+             << std::system_category().message(read_bytes == sizeof(child_error) ? child_error : EIO);
+  return Process();
 }
 
 }  // namespace ostrel

@@ -24,6 +24,10 @@ struct LaunchOptions {
   // The child leads a process group of its own, so that signals sent to this
   // process's group (a terminal's Ctrl-C) do not reach it.
   bool new_process_group = false;
+  // Sent to the child when the thread that launched it ends, or the whole
+  // process with it, even when killed (0: none). It reaches only the child
+  // itself, and survives its exec.
+  int parent_death_signal = 0;
 };
 
 // This process's environment, as a start for a child's explicit one. Reads

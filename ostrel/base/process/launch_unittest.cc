@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "ostrel/base/process/test_pipe.h"
@@ -94,6 +95,29 @@ TEST(LaunchProcessTest, NewProcessGroup) {
     ASSERT_TRUE(process.IsValid());
     EXPECT_EQ(getpgid(process.Pid()), new_group ? process.Pid() : getpgrp());
     EXPECT_TRUE(process.Terminate(0, true));
+  }
+}
+
+// The signal follows the thread that launched the child, not the process.
+TEST(LaunchProcessTest, ParentDeathSignalFiresWhenTheLaunchingThreadEnds) {
+  for (int death_signal : {0, SIGTERM}) {
+    SCOPED_TRACE(death_signal);
+    Process process;
+    std::thread launcher([&] {
+      LaunchOptions options;
+      options.parent_death_signal = death_signal;
+      process = LaunchProcess({"/bin/sleep", "30"}, options);
+    });
+    launcher.join();
+    ASSERT_TRUE(process.IsValid());
+    int exit_code = 0;
+    if (death_signal == 0) {
+      EXPECT_FALSE(process.WaitForExitWithTimeout(TimeDelta::FromMilliseconds(200), &exit_code));
+      EXPECT_TRUE(process.Terminate(0, true));
+    } else {
+      ASSERT_TRUE(process.WaitForExitWithTimeout(kChildTimeout, &exit_code));
+      EXPECT_EQ(exit_code, 128 + SIGTERM);
+    }
   }
 }
 

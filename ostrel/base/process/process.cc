@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "ostrel/base/files/eintr.h"
 #include "ostrel/base/logging.h"
+#include "ostrel/base/process/processes_with_argument.h"
 
 namespace ostrel {
 namespace {
@@ -106,6 +108,19 @@ bool Process::Terminate(int /*exit_code*/, bool wait, TimeDelta kill_wait) {
   LOG(WARNING) << "Process " << pid_ << " did not end on SIGTERM; sending SIGKILL";
   if (kill(pid_, SIGKILL) != 0 && errno != ESRCH) return false;
   return WaitForReap(kill_wait);
+}
+
+bool Process::KillProcessGroup(TimeTicks deadline) {
+  if (!IsValid() || wait_status_ || getpgid(pid_) != pid_) return false;
+  TimeDelta interval = kFirstPollInterval;
+  while (!FindLiveProcessesInGroup(pid_).empty()) {
+    if (TimeTicks::Now() >= deadline) return false;
+    // Again each time: a helper that was being forked may have missed it.
+    kill(-pid_, SIGKILL);
+    SleepFor(interval);
+    interval = std::min(interval * 2, kMaxPollInterval);
+  }
+  return true;
 }
 
 bool Process::WaitForExitWithTimeout(TimeDelta timeout, int* exit_code) {

@@ -40,6 +40,14 @@ class Process {
   // `exit_code` cannot be imposed on a signalled POSIX process and is unused.
   bool Terminate(int exit_code, bool wait, TimeDelta kill_wait = kDefaultTerminationWait);
 
+  // Ends the whole process group that the child leads (its helpers too):
+  // sends SIGKILL to the group until none of its processes runs. Only while
+  // the child is not yet reaped, since its id then names that group alone,
+  // never a reused one. True once the group is empty (the child is left
+  // unreaped); false at `deadline`, or when the child leads no group of its
+  // own or is reaped already.
+  bool KillProcessGroup(TimeTicks deadline);
+
   // Waits up to `timeout` (TimeDelta::Max() for ever) for the child to end.
   // On true, `exit_code` (may be null) receives its exit status, 128 + the
   // signal number when a signal ended it, or -1 when that is unknown.

@@ -13,6 +13,7 @@
 #include "ostrel/base/files/file_path.h"
 #include "ostrel/base/files/file_util.h"
 #include "ostrel/base/process/launch.h"
+#include "ostrel/base/process/processes_with_argument.h"
 #include "ostrel/base/process/test_pipe.h"
 
 namespace ostrel {
@@ -182,6 +183,34 @@ TEST(ProcessTest, MovingHandsOverTheChild) {
   third = std::move(second);
   EXPECT_EQ(third.Pid(), pid);
   EXPECT_TRUE(third.WaitForExitWithTimeout(kChildTimeout, nullptr));
+}
+
+TEST(ProcessTest, KillProcessGroupEndsTheHelpersOfTheLeader) {
+  TestPipe helper_pid;
+  LaunchOptions options;
+  options.new_process_group = true;
+  options.fds_to_remap = {{helper_pid.write_fd(), 3}};
+  Process leader = LaunchProcess({"/bin/sh", "-c", "sleep 30 & echo $! >&3; exec 3>&-; wait"}, options);
+  ASSERT_TRUE(leader.IsValid());
+  helper_pid.CloseWrite();
+  const ProcessId helper = std::stoi(helper_pid.Read(/*one_line=*/true));
+  EXPECT_EQ(getpgid(helper), leader.Pid());
+  EXPECT_TRUE(leader.KillProcessGroup(TimeTicks::Now() + kChildTimeout));
+  EXPECT_TRUE(FindLiveProcessesInGroup(leader.Pid()).empty());
+  // The leader is left to its owner to reap (its id still names it); once
+  // reaped, its id names no group for us any more.
+  EXPECT_EQ(kill(leader.Pid(), 0), 0);
+  int exit_code = 0;
+  ASSERT_TRUE(leader.WaitForExitWithTimeout(kChildTimeout, &exit_code));
+  EXPECT_EQ(exit_code, 128 + SIGKILL);
+  EXPECT_FALSE(leader.KillProcessGroup(TimeTicks::Now() + kChildTimeout));
+}
+
+TEST(ProcessTest, KillProcessGroupRefusesAChildInOurGroup) {
+  Process child = StartShell("sleep 30");
+  ASSERT_TRUE(child.IsValid());
+  EXPECT_FALSE(child.KillProcessGroup(TimeTicks::Now() + kChildTimeout));
+  EXPECT_TRUE(child.Terminate(0, true));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "ostrel/base/files/file_path.h"
@@ -12,12 +13,34 @@ namespace ostrel {
 
 namespace {
 
-// Whether /proc/<pid>/stat names a zombie: ended, only not yet reaped.
-bool IsZombie(const FilePath& process_dir) {
+// What /proc/<pid>/stat says after the program's name: ") <state> <parent>
+// <group> ...". Empty when the process is gone.
+std::string StatAfterName(const FilePath& process_dir) {
   std::string stat;
-  if (!ReadFileToString(process_dir.AppendASCII("stat"), &stat)) return true;
+  if (!ReadFileToString(process_dir.AppendASCII("stat"), &stat)) return std::string();
   const size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+  return name_end == std::string::npos ? std::string() : stat.substr(name_end);
+}
+
+// Whether the process has ended (a zombie, only not yet reaped) or is gone.
+bool HasEnded(const std::string& stat_after_name) {
+  return stat_after_name.size() < 3 || stat_after_name[2] == 'Z' || stat_after_name[2] == 'X';
+}
+
+bool IsZombie(const FilePath& process_dir) { return HasEnded(StatAfterName(process_dir)); }
+
+// Calls `visit` with the id and /proc directory of every process.
+template <typename Visit>
+void ForEachProcess(Visit visit) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    visit(static_cast<ProcessId>(pid), FilePath("/proc").AppendASCII(entry->d_name));
+  }
+  closedir(proc);
 }
 
 bool HasArgument(const std::string& cmdline, std::string_view argument) {
@@ -35,18 +58,25 @@ bool HasArgument(const std::string& cmdline, std::string_view argument) {
 
 std::vector<ProcessId> FindProcessesWithArgument(std::string_view argument) {
   std::vector<ProcessId> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (*end != '\0' || pid <= 0) continue;
-    const FilePath process_dir = FilePath("/proc").AppendASCII(entry->d_name);
+  ForEachProcess([&](ProcessId pid, const FilePath& process_dir) {
     std::string cmdline;
-    if (!ReadFileToString(process_dir.AppendASCII("cmdline"), &cmdline)) continue;
-    if (HasArgument(cmdline, argument) && !IsZombie(process_dir)) found.push_back(static_cast<ProcessId>(pid));
-  }
-  closedir(proc);
+    if (!ReadFileToString(process_dir.AppendASCII("cmdline"), &cmdline)) return;
+    if (HasArgument(cmdline, argument) && !IsZombie(process_dir)) found.push_back(pid);
+  });
+  return found;
+}
+
+std::vector<ProcessId> FindLiveProcessesInGroup(ProcessId group) {
+  std::vector<ProcessId> found;
+  ForEachProcess([&](ProcessId pid, const FilePath& process_dir) {
+    const std::string stat = StatAfterName(process_dir);
+    if (HasEnded(stat)) return;
+    // ") S <parent> <group> ..."
+    std::istringstream fields(stat.substr(3));
+    long parent = 0;
+    long process_group = 0;
+    if (fields >> parent >> process_group && process_group == group) found.push_back(pid);
+  });
   return found;
 }
 

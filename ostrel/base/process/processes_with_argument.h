@@ -13,6 +13,10 @@ namespace ostrel {
 // read, and ended ones not yet reaped, are left out.
 std::vector<ProcessId> FindProcessesWithArgument(std::string_view argument);
 
+// The processes of process group `group` that have not ended, read from
+// /proc the same way.
+std::vector<ProcessId> FindLiveProcessesInGroup(ProcessId group);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_BASE_PROCESS_PROCESSES_WITH_ARGUMENT_H_

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -229,6 +230,8 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   websocket::stream<tcp::socket> stream_;
   Mode mode_ = Mode::kHttp;
   bool closed_ = false;
+  // Set on the IO thread, read by whoever holds one of its requests.
+  const std::shared_ptr<std::atomic<bool>> peer_closed_ = std::make_shared<std::atomic<bool>>(false);
   size_t receive_cap_ = kDefaultReceiveBufferSize;
   size_t send_cap_ = kDefaultSendBufferSize;
   boost::beast::flat_buffer http_buffer_;
@@ -294,6 +297,7 @@ void HttpServer::Connection::ReadMore() {
                              if (error) {
                                // A client may half-close after its last
                                // request; it is still answered.
+                               *self->peer_closed_ = true;
                                self->StopReading(std::nullopt);
                                return;
                              }
@@ -336,6 +340,7 @@ void HttpServer::Connection::ReadBody() {
                            [self = shared_from_this()](const error_code& error, size_t bytes) {
                              if (self->closed_) return;
                              if (error) {
+                               *self->peer_closed_ = true;
                                self->StopReading(std::nullopt);
                                return;
                              }
@@ -359,6 +364,7 @@ void HttpServer::Connection::DeliverRequest() {
     return;
   }
   ++unanswered_;
+  info.peer_closed = peer_closed_;
   // HTTP/1.0 without keep-alive, or a request that asks to close: the client
   // reads until the connection ends, so this request is the last.
   if (!keep_alive) reading_stopped_ = true;
@@ -546,6 +552,7 @@ void HttpServer::Connection::DrainUntilClosed() {
 
 void HttpServer::Connection::Detach() {
   closed_ = true;
+  *peer_closed_ = true;
   server_ = nullptr;
   linger_timer_.cancel();
   error_code ignored;

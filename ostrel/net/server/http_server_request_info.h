@@ -1,7 +1,9 @@
 #ifndef OSTREL_NET_SERVER_HTTP_SERVER_REQUEST_INFO_H_
 #define OSTREL_NET_SERVER_HTTP_SERVER_REQUEST_INFO_H_
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,10 @@ struct HttpServerRequestInfo {
   // The body.
   std::string data;
   HeadersMap headers;
+  // Becomes true once the client has closed (or half-closed) the connection
+  // that carried the request, or the connection is gone: an answer then
+  // reaches no one. Null for a request that no connection carried.
+  std::shared_ptr<const std::atomic<bool>> peer_closed;
 };
 
 // Whether a comma-separated header value holds `token`, compared without

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -9,11 +10,13 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ostrel/base/threading/io_context.h"
@@ -207,6 +210,23 @@ TEST_F(HttpServerTest, RefusesATargetLongerThanAnyCommandNeeds) {
   EXPECT_NE(refusal.find("HTTP/1.1 414 "), std::string::npos) << refusal;
   EXPECT_TRUE(client.PeerClosed());
   EXPECT_TRUE(delegate_.Read([&] { return delegate_.requests.empty(); }));
+}
+
+// A request held unanswered tells its holder once no one waits for the
+// answer any more.
+TEST_F(HttpServerTest, ARequestKnowsWhenItsClientHasLeft) {
+  BlockingSocket client = ConnectClient();
+  ASSERT_TRUE(client.SendAll("POST /session HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"));
+  ASSERT_TRUE(delegate_.WaitFor([this] { return !delegate_.requests.empty(); }));
+  const std::shared_ptr<const std::atomic<bool>> peer_closed =
+      delegate_.Read([&] { return delegate_.requests.front().second.peer_closed; });
+  ASSERT_TRUE(peer_closed);
+  EXPECT_FALSE(*peer_closed);
+  client.Close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!*peer_closed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(*peer_closed);
 }
 
 TEST_F(HttpServerTest, AnswersEveryCompleteRequestBeforeClosing) {
