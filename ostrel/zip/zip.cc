@@ -106,6 +106,8 @@ class Extraction {
     int read = 0;
     while (out && (read = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
       written += static_cast<uint64_t>(read);
+      // minizip itself reads no further than the declared size; the bound
+      // must not rest on that alone.
       if (written > entry.size) break;
       out.write(buffer.data(), read);
     }
@@ -116,8 +118,8 @@ class Extraction {
       return Fail("entry '" + entry.name + "' holds more than the " + NumberToString(entry.size) +
                   " bytes it declares");
     }
-    if (!data_valid) return Fail("the data of entry '" + entry.name + "' is damaged");
-    return out.good() || Fail("entry '" + entry.name + "' cannot be written");
+    if (!out.good()) return Fail("entry '" + entry.name + "' cannot be written");
+    return data_valid || Fail("the data of entry '" + entry.name + "' is damaged");
   }
 
   // Creates `dir` with its missing parents, remembering the ones it makes.
