@@ -34,8 +34,9 @@ def zip_bomb(entries, megabytes, declared_size=None):
         name = f"{index}.bin".encode()
         # version needed, flags, method (deflate), time, date, CRC, sizes, name and extra lengths
         shared = struct.pack("<HHHHHIIIHH", 20, 0, 8, 0, 0x21, crc, len(data), declared, len(name), 0)
-        central_records += (struct.pack("<IH", 0x02014B50, 20) + shared + struct.pack("<HHHII", 0, 0, 0, 0,
-                                                                                      len(local_records)) + name)
+        # comment length, disk, internal and external attributes, offset of the local record
+        trailer = struct.pack("<HHHII", 0, 0, 0, 0, len(local_records))
+        central_records += struct.pack("<IH", 0x02014B50, 20) + shared + trailer + name
         local_records += struct.pack("<I", 0x04034B50) + shared + name + data
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central_records), len(local_records), 0)
     return base64.b64encode(local_records + central_records + end).decode()
