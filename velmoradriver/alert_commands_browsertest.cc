@@ -6,7 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
-#include "tests/fakes/stub_browser.h"
+#include "tests/fakes/one_view_browser.h"
 #include "tests/support/browser_page.h"
 #include "velmoradriver/alert_commands.h"
 #include "velmoradriver/halvex/web_view_impl.h"
@@ -14,21 +14,6 @@
 #include "velmoradriver/window_commands.h"
 
 namespace {
-
-// Knows one web view, which it does not own.
-class OneViewBrowser : public StubBrowser {
- public:
-  explicit OneViewBrowser(WebView* web_view) : web_view_(web_view) {}
-
-  Status GetWebViewById(const std::string& id, WebView** web_view) override {
-    if (id != web_view_->GetId()) return Status(kUnknownError, "web view not found");
-    *web_view = web_view_;
-    return Status(kOk);
-  }
-
- private:
-  WebView* const web_view_;
-};
 
 class DialogBrowserTest : public testing::Test {
  protected:

@@ -90,7 +90,9 @@ Status ProcessExtension(const std::string& extension, const ostrel::FilePath& ex
 
   // The archive of a signed package follows its header; the unzipper skips it.
   const ostrel::FilePath unpacked = extension_dir.Append("extension_" + id);
-  if (!ostrel::UnzipArchive(package, unpacked)) return Status(kUnknownError, "cannot unzip");
+  std::string unzip_error;
+  if (!ostrel::UnzipArchive(package, unpacked, &unzip_error))
+    return Status(kUnknownError, "cannot unzip: " + unzip_error);
 
   const ostrel::FilePath manifest_path = unpacked.Append("manifest.json");
   std::string manifest_text;

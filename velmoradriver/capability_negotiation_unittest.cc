@@ -34,7 +34,7 @@ TEST(AcceptsCapabilityEntryTest, Matching) {
       {R"({"browserName":"halvex"})", true},
       {R"({"browserName":null})", true},
       {R"({"browserName":"Velmora"})", false},
-      {R"({"browserName":"firefox"})", false},
+      {R"({"browserName":"otherbrowser"})", false},
       {R"({"browserName":1})", false},
       {R"({"platformName":"linux"})", true},
       {R"({"platformName":"linux x86_64"})", true},

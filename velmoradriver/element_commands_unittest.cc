@@ -8,8 +8,8 @@
 #include "gtest/gtest.h"
 #include "ostrel/base/json/json_reader.h"
 #include "ostrel/base/json/values.h"
+#include "tests/fakes/activating_browser.h"
 #include "tests/fakes/element_page_web_view.h"
-#include "tests/fakes/stub_browser.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/scripts/atoms.h"
 #include "velmoradriver/scripts/injected_scripts.h"
@@ -33,15 +33,6 @@ ostrel::DictionaryValue Params(const std::string& json) {
 std::string Json(const std::unique_ptr<ostrel::Value>& value) {
   return value ? ElementPageWebView::ToJson(*value) : "(none)";
 }
-
-class ActivatingBrowser : public StubBrowser {
- public:
-  Status ActivateWebView(const std::string& id) override {
-    activated.push_back(id);
-    return Status(kOk);
-  }
-  std::vector<std::string> activated;
-};
 
 class ElementCommandsTest : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
+#include "tests/fakes/activating_browser.h"
 #include "tests/fakes/fake_devtools_client.h"
 #include "tests/fakes/stub_browser.h"
 #include "tests/fakes/stub_web_view.h"
@@ -23,16 +24,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-class ActivatingBrowser : public StubBrowser {
- public:
-  Status ActivateWebView(const std::string& id) override {
-    activated.push_back(id);
-    return Status(kOk);
-  }
-
-  std::vector<std::string> activated;
-};
 
 struct SentCommand {
   std::string method;

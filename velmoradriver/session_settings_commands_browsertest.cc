@@ -6,7 +6,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostrel/base/json/values.h"
-#include "tests/fakes/stub_browser.h"
+#include "tests/fakes/one_view_browser.h"
 #include "tests/support/browser_page.h"
 #include "velmoradriver/halvex/console_logger.h"
 #include "velmoradriver/halvex/web_view_impl.h"
@@ -19,21 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// A browser whose one window is a real page.
-class OnePageBrowser : public StubBrowser {
- public:
-  explicit OnePageBrowser(WebView* view) : view_(view) {}
-
-  Status GetWebViewById(const std::string& id, WebView** web_view) override {
-    if (id != view_->GetId()) return Status(kUnknownError, "web view not found");
-    *web_view = view_;
-    return Status(kOk);
-  }
-
- private:
-  WebView* const view_;
-};
-
 class SessionSettingsBrowserTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +30,7 @@ class SessionSettingsBrowserTest : public testing::Test {
     options.listener = console_logger_.get();
     view_ = page_.OpenPage(options);
     ASSERT_TRUE(view_);
-    session_.browser = std::make_unique<OnePageBrowser>(view_.get());
+    session_.browser = std::make_unique<OneViewBrowser>(view_.get());
     session_.current_window = view_->GetId();
     session_.w3c = true;
   }

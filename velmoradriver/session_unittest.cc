@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/system/command_line.h"
+#include "tests/fakes/one_view_browser.h"
 #include "tests/fakes/stub_browser.h"
 #include "tests/fakes/stub_web_view.h"
 #include "velmoradriver/logging.h"
@@ -28,21 +29,6 @@ class FrameRecordingWebView : public StubWebView {
   void SetFrame(const std::string& new_frame_id) override { frames_told.push_back(new_frame_id); }
 
   std::vector<std::string> frames_told;
-};
-
-// Knows one web view, which it does not own.
-class OneViewBrowser : public StubBrowser {
- public:
-  explicit OneViewBrowser(WebView* web_view) : web_view_(web_view) {}
-
-  Status GetWebViewById(const std::string& id, WebView** web_view) override {
-    if (id != web_view_->GetId()) return Status(kUnknownError, "web view not found");
-    *web_view = web_view_;
-    return Status(kOk);
-  }
-
- private:
-  WebView* const web_view_;
 };
 
 class SessionTest : public testing::Test {

@@ -308,7 +308,9 @@ Status UnzipArchiveToTempDir(const ostrel::FilePath& target_dir, const std::stri
   if (!temp_dir.CreateUnique()) return Status(kUnknownError, "unable to create temp dir");
   const ostrel::FilePath archive_path = temp_dir.GetPath().AppendASCII("temp.zip");
   if (!ostrel::WriteFile(archive_path, data)) return Status(kUnknownError, "could not write file to temp dir");
-  if (!ostrel::UnzipArchive(archive_path, target_dir)) return Status(kUnknownError, "could not unzip archive");
+  std::string unzip_error;
+  if (!ostrel::UnzipArchive(archive_path, target_dir, &unzip_error))
+    return Status(kUnknownError, "could not unzip archive: " + unzip_error);
   return Status(kOk);
 }
 

@@ -278,8 +278,10 @@ TEST_F(UnzipSingleFileTest, ReportsBothAttemptsForABadRecord) {
     SCOPED_TRACE(c.name);
     ostrel::FilePath file;
     EXPECT_EQ(UnzipSingleFile(target_, c.input, &file).message(),
-              std::string("unknown error: archive error: (unknown error: could not unzip archive), entry error: "
-                          "(unknown error: ") +
+              std::string(
+                  "unknown error: archive error: (unknown error: could not unzip archive: not a readable ZIP archive), "
+                  "entry error: "
+                  "(unknown error: ") +
                   c.entry_error + ")");
   }
 }

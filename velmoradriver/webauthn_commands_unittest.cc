@@ -18,7 +18,7 @@
 #include "ostrel/base/threading/run_loop.h"
 #include "ostrel/base/threading/thread_task_executor.h"
 #include "tests/fakes/fake_sync_websocket.h"
-#include "tests/fakes/stub_browser.h"
+#include "tests/fakes/one_view_browser.h"
 #include "tests/fakes/stub_web_view.h"
 #include "velmoradriver/commands.h"
 #include "velmoradriver/halvex/devtools_client_impl.h"
@@ -68,21 +68,6 @@ class RecordingWebView : public StubWebView {
   std::vector<SentCommand> sent;
 };
 
-// A browser with one web view, which it owns.
-class OneWebViewBrowser : public StubBrowser {
- public:
-  explicit OneWebViewBrowser(std::unique_ptr<WebView> web_view) : web_view_(std::move(web_view)) {}
-
-  Status GetWebViewById(const std::string& id, WebView** web_view) override {
-    if (id != web_view_->GetId()) return Status(kNoSuchWindow);
-    *web_view = web_view_.get();
-    return Status(kOk);
-  }
-
- private:
-  std::unique_ptr<WebView> web_view_;
-};
-
 WebAuthnCommand Handler(Status (*handler)(WebView*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*)) {
   return ostrel::BindRepeating(handler);
 }
@@ -110,7 +95,7 @@ TEST(ExecuteWebAuthnCommandTest, EnablesTheDomainOnTheCurrentWindowBeforeEveryCo
   auto owned_web_view = std::make_unique<RecordingWebView>();
   RecordingWebView* web_view = owned_web_view.get();
   Session session("id", "localhost:9515");
-  session.browser = std::make_unique<OneWebViewBrowser>(std::move(owned_web_view));
+  session.browser = std::make_unique<OneViewBrowser>(web_view);
   session.current_window = kWindowId;
 
   std::unique_ptr<ostrel::Value> answer;
@@ -138,7 +123,7 @@ TEST(ExecuteWebAuthnCommandTest, FailuresBeforeTheCommandEndIt) {
 
   EXPECT_EQ(run().code(), kNoSuchWindow);  // no browser
 
-  session.browser = std::make_unique<OneWebViewBrowser>(std::move(owned_web_view));
+  session.browser = std::make_unique<OneViewBrowser>(web_view);
   session.current_window = "closed";
   EXPECT_EQ(run().code(), kNoSuchWindow);
 
@@ -326,8 +311,9 @@ constexpr char kPrivateKeySent[] = "c2VjcmV0LWtleS1ieXRlcw==";
     socket->QueueResult(id, ostrel::DictionaryValue());
   });
 
+  DevToolsClientWebView web_view(&client);
   auto* session = new Session("logged", "localhost:9515");
-  session->browser = std::make_unique<OneWebViewBrowser>(std::make_unique<DevToolsClientWebView>(&client));
+  session->browser = std::make_unique<OneViewBrowser>(&web_view);
   session->current_window = kWindowId;
   SetCurrentSession(session);
   auto params = std::make_unique<ostrel::DictionaryValue>(ParseDict(

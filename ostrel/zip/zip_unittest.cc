@@ -9,6 +9,7 @@
 #include "ostrel/base/files/file_enumerator.h"
 #include "ostrel/base/files/file_util.h"
 #include "ostrel/base/files/owned_temp_dir.h"
+#include "tests/support/test_zip_archive.h"
 
 namespace ostrel {
 namespace {
@@ -43,6 +44,12 @@ class UnzipArchiveTest : public testing::Test {
       EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
     }
     EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    return archive;
+  }
+
+  FilePath WriteArchive(const std::string& bytes) {
+    FilePath archive = Path("written.zip");
+    EXPECT_TRUE(WriteFile(archive, bytes));
     return archive;
   }
 
@@ -107,12 +114,48 @@ TEST_F(UnzipArchiveTest, FailsOnUnreadableOrCorruptArchives) {
   ASSERT_TRUE(WriteFile(not_zip, "PK\x03\x04 but nothing more"));
   EXPECT_FALSE(UnzipArchive(not_zip, Path("out")));
 
-  // A stored entry whose data no longer matches its CRC.
-  std::string archive = Read(MakeArchive({{"data.txt", "original contents", 0100644, 0}}));
+  // A stored entry whose data no longer matches its CRC, after one that is
+  // sound: neither stays.
+  std::string archive = Read(MakeArchive({{"sound/first.txt", "fine"}, {"data.txt", "original contents", 0100644, 0}}));
   archive[archive.find("original")] = 'O';
-  FilePath corrupt = Path("corrupt.zip");
-  ASSERT_TRUE(WriteFile(corrupt, archive));
-  EXPECT_FALSE(UnzipArchive(corrupt, Path("out")));
+  std::string error;
+  EXPECT_FALSE(UnzipArchive(WriteArchive(archive), Path("out/inner"), &error));
+  EXPECT_EQ(error, "the data of entry 'data.txt' is damaged");
+  EXPECT_FALSE(PathExists(Path("out")));
+}
+
+TEST_F(UnzipArchiveTest, RefusesZipBombsAndLeavesNothing) {
+  constexpr uint64_t kMegabyte = 1 << 20;
+  const struct {
+    const char* name;
+    std::string archive;
+    const char* error;
+  } cases[] = {
+      {"one entry past the bound", MakeZipBomb(1, 513, 513 * kMegabyte),
+       "the archive unpacks to more than 536870912 bytes"},
+      {"entries past the bound together", MakeZipBomb(5, 128, 128 * kMegabyte),
+       "the archive unpacks to more than 536870912 bytes"},
+      {"an entry that declares less than it holds", MakeZipBomb(2, 8, kMegabyte), "the data of entry '0' is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.archive.size(), 1000 * 1000u);
+    FilePath kept = Path("kept");
+    ASSERT_TRUE(CreateDirectory(kept));
+    std::string error;
+    EXPECT_FALSE(UnzipArchive(WriteArchive(c.archive), kept.Append("out"), &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(PathExists(kept.Append("out")));
+    EXPECT_TRUE(DirectoryExists(kept));  // it was there before
+  }
+}
+
+TEST_F(UnzipArchiveTest, ExtractsAHighlyCompressedArchiveWithinTheBound) {
+  FilePath out = Path("out");
+  ASSERT_TRUE(UnzipArchive(WriteArchive(MakeZipBomb(2, 3, 3 << 20)), out));
+  for (const char* name : {"0", "1"}) {
+    EXPECT_EQ(Read(out.Append(name)), std::string(3 << 20, '\0')) << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Any bytes as a ZIP archive: extracting it writes nothing outside the
-// directory it is extracted into, whatever names its entries carry.
+// directory it is extracted into, whatever names its entries carry, and a
+// failed extraction leaves nothing inside it either.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ostrel::FilePath out = levels.back().Append("out");
   CHECK(ostrel::WriteFile(archive, std::string_view(reinterpret_cast<const char*>(data), size)));
   CHECK(ostrel::CreateDirectory(out));
-  ostrel::UnzipArchive(archive, out);
+  if (!ostrel::UnzipArchive(archive, out)) {
+    ostrel::FileEnumerator left(out, /*recursive=*/false,
+                                ostrel::FileEnumerator::FILES | ostrel::FileEnumerator::DIRECTORIES);
+    CHECK(left.Next().empty()) << "a failed extraction left entries behind";
+  }
 
   ostrel::FileEnumerator all(root.GetPath(), /*recursive=*/true,
                              ostrel::FileEnumerator::FILES | ostrel::FileEnumerator::DIRECTORIES);

@@ -1,17 +1,20 @@
 #ifndef TESTS_SUPPORT_SCOPED_LOG_CAPTURE_H_
 #define TESTS_SUPPORT_SCOPED_LOG_CAPTURE_H_
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ostrel/base/logging.h"
 
-// Collects the messages of one severity logged while it lives; nothing is
-// printed meanwhile. One at a time.
+// Collects the messages of one severity logged while it lives, from any
+// thread, without their final line feeds; LOGGING_VERBOSE takes every VLOG
+// level. Nothing is printed meanwhile. One at a time.
 class ScopedLogCapture {
  public:
   explicit ScopedLogCapture(ostrel::logging::LogSeverity severity)
       : previous_(ostrel::logging::GetLogMessageHandler()) {
+    std::lock_guard<std::mutex> hold(lock());
     this->severity() = severity;
     messages().clear();
     ostrel::logging::SetLogMessageHandler(&Handle);
@@ -20,9 +23,16 @@ class ScopedLogCapture {
   ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
   ~ScopedLogCapture() { ostrel::logging::SetLogMessageHandler(previous_); }
 
-  const std::vector<std::string>& captured() const { return messages(); }
+  std::vector<std::string> captured() const {
+    std::lock_guard<std::mutex> hold(lock());
+    return messages();
+  }
 
  private:
+  static std::mutex& lock() {
+    static std::mutex mutex;
+    return mutex;
+  }
   static std::vector<std::string>& messages() {
     static std::vector<std::string> list;
     return list;
@@ -32,9 +42,11 @@ class ScopedLogCapture {
     return value;
   }
   static bool Handle(ostrel::logging::LogSeverity severity, const char*, int, size_t start, const std::string& text) {
-    if (severity == ScopedLogCapture::severity()) {
+    std::lock_guard<std::mutex> hold(lock());
+    const ostrel::logging::LogSeverity wanted = ScopedLogCapture::severity();
+    if (severity == wanted || (wanted == ostrel::logging::LOGGING_VERBOSE && severity < 0)) {
       std::string message = text.substr(start);
-      if (!message.empty() && message.back() == '\n') message.pop_back();
+      while (!message.empty() && message.back() == '\n') message.pop_back();
       messages().push_back(message);
     }
     return true;

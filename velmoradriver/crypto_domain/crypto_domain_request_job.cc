@@ -182,7 +182,8 @@ void CryptoDomainRequestJob::OnEnsContentHashResolved(std::vector<uint8_t> answe
 
 void CryptoDomainRequestJob::OnCryptoRecordsResolved(std::vector<uint8_t> answer) {
   std::optional<uint64_t> array = ReadAbiUint64(answer, 64);
-  std::optional<uint64_t> count = array ? ReadAbiUint64(answer, *array) : std::nullopt;
+  if (!array) return OnResolutionFailed(ERR_INVALID_RESPONSE);
+  std::optional<uint64_t> count = ReadAbiUint64(answer, *array);
   if (!count) return OnResolutionFailed(ERR_INVALID_RESPONSE);
   if (*count == 0) return OnResolutionFailed(ERR_NAME_NOT_RESOLVED);
   if (*count != std::size(kCryptoRecordKeys)) return OnResolutionFailed(ERR_INVALID_RESPONSE);

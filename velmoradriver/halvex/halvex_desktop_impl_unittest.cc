@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +23,7 @@
 #include "ostrel/base/threading/platform_thread.h"
 #include "tests/fakes/fake_devtools_browser.h"
 #include "tests/fakes/test_driver_network.h"
+#include "tests/support/scoped_log_capture.h"
 #include "velmoradriver/halvex/device_metrics.h"
 #include "velmoradriver/halvex/devtools_client_impl.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
@@ -38,42 +38,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// The warnings logged while it lives.
-class ScopedWarningCapture {
- public:
-  ScopedWarningCapture() : previous_(ostrel::logging::GetLogMessageHandler()) {
-    std::lock_guard<std::mutex> hold(lock());
-    lines().clear();
-    ostrel::logging::SetLogMessageHandler(&Handle);
-  }
-  ~ScopedWarningCapture() { ostrel::logging::SetLogMessageHandler(previous_); }
-
-  std::vector<std::string> warnings() const {
-    std::lock_guard<std::mutex> hold(lock());
-    return lines();
-  }
-
- private:
-  static std::mutex& lock() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> list;
-    return list;
-  }
-  static bool Handle(int severity, const char*, int, size_t start, const std::string& text) {
-    if (severity != ostrel::logging::LOGGING_WARNING) return false;
-    std::lock_guard<std::mutex> hold(lock());
-    std::string message = text.substr(start);
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    lines().push_back(message);
-    return true;
-  }
-
-  const ostrel::logging::LogMessageHandlerFunction previous_;
-};
 
 // Stands in for the browser's process: it runs until it is signalled.
 ostrel::Process StartSleeper() {
@@ -311,10 +275,10 @@ TEST_F(DesktopBrowserTest, ABrowserLeftRunningKeepsItsDirectoriesAndNamesThem) {
   ostrel::Process process = StartSleeper();
   const ostrel::ProcessId pid = process.Pid();
   {
-    ScopedWarningCapture capture;
+    ScopedLogCapture capture(ostrel::logging::LOGGING_WARNING);
     std::unique_ptr<DesktopBrowser> browser = MakeDesktop(std::move(process), BrowserCommandLine({}));
     browser.reset();
-    EXPECT_THAT(capture.warnings(),
+    EXPECT_THAT(capture.captured(),
                 ElementsAre("Velmora quit unexpectedly, leaving behind temporary directoriesfor debugging:",
                             "Velmora user data directory: " + profile.GetPath().value(),
                             "VelmoraDriver automation extension directory: " + extensions.GetPath().value()));

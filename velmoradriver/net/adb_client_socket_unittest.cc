@@ -1,7 +1,6 @@
 #include "velmoradriver/net/adb_client_socket.h"
 
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "ostrel/base/logging.h"
 #include "ostrel/net/base/net_errors.h"
 #include "tests/fakes/fake_adb_server.h"
+#include "tests/support/scoped_log_capture.h"
 #include "velmoradriver/net/adb_client_socket_test_util.h"
 
 namespace {
@@ -19,43 +19,6 @@ using namespace std::string_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Reply = FakeAdbServer::Reply;
-
-// Collects the verbose lines of the adb client, which logs on the IO thread.
-class ScopedVerboseLogCapture {
- public:
-  ScopedVerboseLogCapture() : previous_(ostrel::logging::GetLogMessageHandler()) {
-    std::lock_guard<std::mutex> hold(lock());
-    lines().clear();
-    ostrel::logging::SetVModule("adb_client_socket=3");
-    ostrel::logging::SetLogMessageHandler(&Handle);
-  }
-  ~ScopedVerboseLogCapture() {
-    ostrel::logging::SetLogMessageHandler(previous_);
-    ostrel::logging::SetVModule("");
-  }
-  std::vector<std::string> messages() const {
-    std::lock_guard<std::mutex> hold(lock());
-    return lines();
-  }
-
- private:
-  static std::mutex& lock() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> list;
-    return list;
-  }
-  static bool Handle(int severity, const char*, int, size_t start, const std::string& text) {
-    if (severity < 0) {
-      std::lock_guard<std::mutex> hold(lock());
-      lines().push_back(text.substr(start, text.size() - start - 1));  // without the line feed
-    }
-    return true;
-  }
-  ostrel::logging::LogMessageHandlerFunction previous_;
-};
 
 // A patterned text, so that lost or reordered bytes show.
 std::string Pattern(size_t size) {
@@ -141,11 +104,13 @@ TEST_F(AdbClientSocketTest, QueryWireFormatAndReplies) {
        ""},
       {"longest request", long_request, {{long_request, {"OKAY0000"}}}, "FFFF" + long_request, 0, "", ""},
   };
+  // The client logs its verbose lines on the IO thread.
+  ostrel::logging::SetVModule("adb_client_socket=3");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeAdbServer server;
     for (const auto& [request, reply] : c.script) server.SetReply(request, reply);
-    ScopedVerboseLogCapture log;
+    ScopedLogCapture log(ostrel::logging::LOGGING_VERBOSE);
 
     AdbOutcome outcome = Query(server.port(), c.query);
 
@@ -153,9 +118,10 @@ TEST_F(AdbClientSocketTest, QueryWireFormatAndReplies) {
     EXPECT_EQ(c.response, outcome.response);
     EXPECT_THAT(server.received(), ElementsAre(c.sent));
     if (!c.log.empty()) {
-      EXPECT_THAT(log.messages(), ElementsAre(c.log));
+      EXPECT_THAT(log.captured(), ElementsAre(c.log));
     }
   }
+  ostrel::logging::SetVModule("");
 }
 
 TEST_F(AdbClientSocketTest, RefusedQueriesMakeNoConnection) {

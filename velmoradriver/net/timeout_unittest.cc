@@ -5,31 +5,11 @@
 
 #include "gtest/gtest.h"
 #include "ostrel/base/logging.h"
+#include "tests/support/scoped_log_capture.h"
 
 namespace {
 
 using ostrel::TimeDelta;
-
-// Collects the messages logged while it lives.
-class ScopedLogCapture {
- public:
-  ScopedLogCapture() : previous_(ostrel::logging::GetLogMessageHandler()) {
-    messages().clear();
-    ostrel::logging::SetLogMessageHandler(&Handle);
-  }
-  ~ScopedLogCapture() { ostrel::logging::SetLogMessageHandler(previous_); }
-  static std::vector<std::string>& messages() {
-    static std::vector<std::string> list;
-    return list;
-  }
-
- private:
-  static bool Handle(int severity, const char*, int, size_t start, const std::string& text) {
-    if (severity == ostrel::logging::LOGGING_ERROR) messages().push_back(text.substr(start));
-    return true;
-  }
-  ostrel::logging::LogMessageHandlerFunction previous_;
-};
 
 TEST(TimeoutTest, WithoutDeadlineNeverExpires) {
   Timeout timeout;
@@ -65,17 +45,17 @@ TEST(TimeoutTest, OuterDeadlineCapsOnlyWhenEarlier) {
 }
 
 TEST(TimeoutTest, FirstDurationWinsAndAChangeIsLogged) {
-  ScopedLogCapture capture;
+  ScopedLogCapture errors(ostrel::logging::LOGGING_ERROR);
   Timeout timeout(TimeDelta::FromSeconds(3));
   timeout.SetDuration(TimeDelta::FromSeconds(3));
-  EXPECT_TRUE(ScopedLogCapture::messages().empty());
+  EXPECT_TRUE(errors.captured().empty());
 
   timeout.SetDuration(TimeDelta::FromSeconds(5));
   EXPECT_EQ(timeout.GetDuration(), TimeDelta::FromSeconds(3));
-  ASSERT_EQ(ScopedLogCapture::messages().size(), 1u);
-  EXPECT_EQ(ScopedLogCapture::messages()[0],
+  ASSERT_EQ(errors.captured().size(), 1u);
+  EXPECT_EQ(errors.captured()[0],
             "Timeout::SetDuration was called with a duration different from what was already set: 5 s vs. 3 s "
-            "(original).\n");
+            "(original).");
 }
 
 TEST(TimeoutTest, DeadlineCanBeSetLaterOnADefaultTimeout) {
@@ -85,7 +65,7 @@ TEST(TimeoutTest, DeadlineCanBeSetLaterOnADefaultTimeout) {
 }
 
 TEST(TimeoutTest, InfiniteDurationGivesADeadlineThatNeverComes) {
-  ScopedLogCapture capture;
+  ScopedLogCapture errors(ostrel::logging::LOGGING_ERROR);
   Timeout timeout;
   timeout.SetDuration(TimeDelta::Max());
   EXPECT_FALSE(timeout.IsExpired());
@@ -93,7 +73,7 @@ TEST(TimeoutTest, InfiniteDurationGivesADeadlineThatNeverComes) {
   EXPECT_FALSE(timeout.GetDuration().is_max());
   EXPECT_GT(timeout.GetDuration(), TimeDelta::FromSeconds(int64_t{1} << 40));
   timeout.SetDuration(TimeDelta::Max());
-  EXPECT_TRUE(ScopedLogCapture::messages().empty());
+  EXPECT_TRUE(errors.captured().empty());
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ TEST(MatchPatternTest, MatchesWildcards) {
     const char* pattern;
     bool matches;
   } const cases[] = {
-      {"www.google.com", "*.com", true},
-      {"www.google.com", "*", true},
+      {"www.example.com", "*.com", true},
+      {"www.example.com", "*", true},
       {"", "*", true},
       {"", "**", true},
       {"", "", true},
