@@ -128,10 +128,11 @@ HttpRequestReader::Step HttpRequestReader::ParseHeadAndChunks() {
     if (error == http::error::body_limit || error == http::error::bad_content_length)
       return Refuse(HttpServerResponseInfo::CreateFor500(kBodyTooBigMessage).Serialize());
     if (error == http::error::header_limit) {
-      // Without its method the parser has not got to the end of the request
-      // line: the target is what is too long.
-      return Refuse(parser_->info().method.empty() ? ClosingResponse(414, "request target too long")
-                                                   : ClosingResponse(431, "request head too large"));
+      // Without the end of the request line, the target is what is too long.
+      const bool request_line_ended =
+          !parser_->info().method.empty() || buffered().find('\n') != std::string_view::npos;
+      return Refuse(request_line_ended ? ClosingResponse(431, "request head too large")
+                                       : ClosingResponse(414, "request target too long"));
     }
     if (error) return Refuse(ClosingResponse(400, "malformed request: " + error.message()));
     if (parser_->is_header_done() && !head_reported_) {
