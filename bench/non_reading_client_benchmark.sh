@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The driver's memory under clients that pipeline "GET /status" without
 # reading any answer: three such connections at once, each sending for
-# SECONDS seconds (default 10) or until it has sent 60 MB; then the same from a
+# SECONDS_PER_RUN seconds (default 10) or until it has sent 60 MB; then the same from a
 # peer the allow-list does not name (127.0.0.2). For each: the driver's
 # resident set before, its peak, and after the clients have gone; how long a
 # /status from another client takes meanwhile; and the driver's log lines

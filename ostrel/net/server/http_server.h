@@ -75,7 +75,8 @@ class HttpServer {
   void SendOverWebSocket(int connection_id, const std::string& data);
   // Serializes the response into the one buffer that is written, in one
   // write. It also answers a pending upgrade, after which the connection
-  // carries HTTP again.
+  // carries HTTP again. A response when no request waits for one is dropped:
+  // the client would take it for the answer to its next request.
   void SendResponse(int connection_id, HttpServerResponseInfo response);
   // HTTP 500 with `message` as a text/html body.
   void Send500(int connection_id, const std::string& message);
