@@ -85,6 +85,77 @@ def test_a_page_s_request_to_shutdown_is_refused(driver):
     assert _answers_status(driver)
 
 
+def _read_responses(sock, count):
+    """The status lines and bodies of the next `count` responses."""
+    reader = sock.makefile("rb")
+    responses = []
+    for _ in range(count):
+        status_line = reader.readline().decode().strip()
+        length = 0
+        while (line := reader.readline()) not in (b"\r\n", b""):
+            name, _, value = line.decode().partition(":")
+            if name.strip().lower() == "content-length":
+                length = int(value)
+        responses.append((status_line, reader.read(length)))
+    return responses
+
+
+def test_pipelined_answers_keep_the_order_of_their_requests(driver):
+    with _connect(driver) as sock:
+        sock.sendall(b"GET /status HTTP/1.1\r\n\r\n" * 2 + b"GET /status HTTP/1.1\r\nHost: example.com\r\n\r\n"
+                     + b"GET /status HTTP/1.1\r\n\r\n")
+        statuses = [status for status, _ in _read_responses(sock, 4)]
+    assert statuses == ["HTTP/1.1 200 OK"] * 2 + ["HTTP/1.1 500 Internal Server Error", "HTTP/1.1 200 OK"]
+
+
+@pytest.mark.parametrize("coding_fields", [
+    b"Transfer-Encoding: gzip\r\n",
+    b"Transfer-Encoding: identity\r\n",
+    b"Transfer-Encoding: chunked, chunked\r\n",
+    b"Content-Length: 26\r\nTransfer-Encoding: chunked\r\n",
+], ids=["gzip", "identity", "chunked twice", "length and chunked"])
+def test_a_body_the_transfer_coding_leaves_unframed_is_refused_not_run(driver, coding_fields):
+    with _connect(driver) as sock:
+        sock.sendall(b"POST /status HTTP/1.1\r\n" + coding_fields + b"\r\nGET /shutdown HTTP/1.1\r\n\r\n")
+        reply = _read_to_end(sock)
+    assert _status_line(reply) == "HTTP/1.1 400 Bad Request"
+    assert reply.count(b"HTTP/1.1 ") == 1
+    assert driver.process.poll() is None
+    assert _answers_status(driver)
+
+
+def test_a_method_longer_than_any_command_s_is_refused(driver):
+    with _connect(driver) as sock:
+        sock.sendall(b"G" * 1_000_000 + b" /status HTTP/1.1\r\n\r\n")
+        assert _status_line(_read_to_end(sock)) == "HTTP/1.1 501 Not Implemented"
+    assert _answers_status(driver)
+
+
+def _connect_from(address, driver):
+    return socket.create_connection(("127.0.0.1", driver.port), timeout=10, source_address=(address, 0))
+
+
+def test_an_unlisted_peer_is_refused_before_its_body_and_logged_once(driver_binary):
+    # 127.0.0.1 is always on a list; 127.0.0.2 is not on this one.
+    listed = Driver(driver_binary, "--allowed-ips=192.0.2.1")
+    try:
+        with _connect_from("127.0.0.2", listed) as sock:
+            # The body is announced and never sent: waiting for it would hang.
+            sock.sendall(b"POST /session HTTP/1.1\r\nContent-Length: 104857599\r\n\r\n")
+            reply = _read_to_end(sock)
+        assert _status_line(reply) == "HTTP/1.1 401 Unauthorized"
+        assert reply.endswith(b"\r\n\r\nUnauthorized access")
+        with _connect_from("127.0.0.2", listed) as sock:
+            sock.sendall(b"GET /status HTTP/1.1\r\n\r\n" * 50)
+            assert _read_to_end(sock).count(b"HTTP/1.1 401 ") == 1
+        assert _answers_status(listed)
+        listed.process.terminate()
+        output = listed.process.communicate(timeout=10)[0]
+        assert output.count(b"unauthorized access from 127.0.0.2:") == 2
+    finally:
+        listed.stop()
+
+
 def _cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()

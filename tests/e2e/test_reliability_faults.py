@@ -53,18 +53,22 @@ def test_a_browser_killed_from_outside_is_reported_gone_and_the_session_deleted(
     again.quit()
 
 
-def _upgrade(driver, session_id, header_lines):
+def _upgrade_on(client, driver, session_id, header_lines):
     """The status line and head of the answer to a WebSocket upgrade."""
+    client.sendall((f"GET /session/{session_id} HTTP/1.1\r\nHost: 127.0.0.1:{driver.port}\r\n"
+                    "Upgrade: websocket\r\nConnection: Upgrade\r\n" + header_lines + "\r\n").encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        chunk = client.recv(4096)
+        if not chunk:
+            break
+        head += chunk
+    return head.decode(errors="replace")
+
+
+def _upgrade(driver, session_id, header_lines):
     with socket.create_connection(("127.0.0.1", driver.port), timeout=10) as client:
-        client.sendall((f"GET /session/{session_id} HTTP/1.1\r\nHost: 127.0.0.1:{driver.port}\r\n"
-                        "Upgrade: websocket\r\nConnection: Upgrade\r\n" + header_lines + "\r\n").encode())
-        head = b""
-        while b"\r\n\r\n" not in head:
-            chunk = client.recv(4096)
-            if not chunk:
-                break
-            head += chunk
-        return head.decode(errors="replace")
+        return _upgrade_on(client, driver, session_id, header_lines)
 
 
 GOOD_KEY = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
@@ -80,13 +84,16 @@ GOOD_KEY = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
 ], ids=["no key", "empty key", "key not base64", "key of 5 bytes", "version 12", "no version"])
 def test_a_bad_websocket_upgrade_is_refused_and_the_session_stays_usable(session_driver, machine, header_lines):
     session = open_session_with(session_driver, webSocketUrl=True)
-    head = _upgrade(session_driver, session.session_id, header_lines)
-    assert not head.startswith("HTTP/1.1 101"), head
-    assert head.startswith("HTTP/1.1 "), head
+    # The refused connection stays open: it must not hold the session's one
+    # WebSocket.
+    with socket.create_connection(("127.0.0.1", session_driver.port), timeout=10) as refused:
+        head = _upgrade_on(refused, session_driver, session.session_id, header_lines)
+        assert not head.startswith("HTTP/1.1 101"), head
+        assert head.startswith("HTTP/1.1 "), head
 
-    assert session.window_handles
-    assert _upgrade(session_driver, session.session_id, "Sec-WebSocket-Version: 13\r\n" + GOOD_KEY).startswith(
-        "HTTP/1.1 101")
+        assert session.window_handles
+        assert _upgrade(session_driver, session.session_id, "Sec-WebSocket-Version: 13\r\n" + GOOD_KEY).startswith(
+            "HTTP/1.1 101")
     session.quit()
 
 

@@ -48,9 +48,9 @@ bool IsPeerAllowed(const std::vector<IPAddress>& allow_list, const ostrel::net::
   return allow_list.empty() || std::find(allow_list.begin(), allow_list.end(), peer.address()) != allow_list.end();
 }
 
-std::unique_ptr<ostrel::net::HttpServerResponseInfo> RefuseUnauthorizedPeer(const ostrel::net::IPEndPoint& peer) {
+ostrel::net::HttpServerResponseInfo RefuseUnauthorizedPeer(const ostrel::net::IPEndPoint& peer) {
   LOG(WARNING) << "unauthorized access from " << peer.ToString();
-  auto response = std::make_unique<ostrel::net::HttpServerResponseInfo>(401);
-  response->SetBody("Unauthorized access", "text/plain");
+  ostrel::net::HttpServerResponseInfo response(401);
+  response.SetBody("Unauthorized access", "text/plain");
   return response;
 }

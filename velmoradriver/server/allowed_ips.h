@@ -1,7 +1,6 @@
 #ifndef VELMORADRIVER_SERVER_ALLOWED_IPS_H_
 #define VELMORADRIVER_SERVER_ALLOWED_IPS_H_
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,6 @@ bool ParseAllowList(const std::string& value, std::vector<ostrel::net::IPAddress
 bool IsPeerAllowed(const std::vector<ostrel::net::IPAddress>& allow_list, const ostrel::net::IPEndPoint& peer);
 
 // Logs the refused peer and makes the HTTP 401 that answers it.
-std::unique_ptr<ostrel::net::HttpServerResponseInfo> RefuseUnauthorizedPeer(const ostrel::net::IPEndPoint& peer);
+ostrel::net::HttpServerResponseInfo RefuseUnauthorizedPeer(const ostrel::net::IPEndPoint& peer);
 
 #endif  // VELMORADRIVER_SERVER_ALLOWED_IPS_H_

@@ -81,9 +81,9 @@ TEST(IsPeerAllowedTest, ChecksTheAddressAlone) {
 
 TEST(RefuseUnauthorizedPeerTest, AnswersWith401Text) {
   auto response = RefuseUnauthorizedPeer(IPEndPoint(IPAddress(1, 2, 3, 5), 80));
-  EXPECT_EQ(response->status_code(), 401);
-  EXPECT_EQ(response->body(), "Unauthorized access");
-  EXPECT_THAT(response->headers(), testing::Contains(testing::Pair(testing::StrCaseEq("content-type"), "text/plain")));
+  EXPECT_EQ(response.status_code(), 401);
+  EXPECT_EQ(response.body(), "Unauthorized access");
+  EXPECT_THAT(response.headers(), testing::Contains(testing::Pair(testing::StrCaseEq("content-type"), "text/plain")));
 }
 
 }  // namespace

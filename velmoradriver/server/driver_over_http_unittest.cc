@@ -132,8 +132,9 @@ class DriverOverHttpTest : public testing::Test {
   }
 
   // Sends an upgrade on `socket`; the head of its response.
-  std::string Upgrade(BlockingSocket* socket, const std::string& path) {
-    EXPECT_TRUE(socket->SendAll(Request("GET", path, "", kUpgradeHeaders)));
+  std::string Upgrade(BlockingSocket* socket, const std::string& path,
+                      const std::string& upgrade_headers = kUpgradeHeaders) {
+    EXPECT_TRUE(socket->SendAll(Request("GET", path, "", upgrade_headers)));
     return socket->ReadUntil("\r\n\r\n");
   }
 
@@ -222,6 +223,30 @@ TEST_F(DriverOverHttpTest, WholeLifeOfAW3CSessionWithItsWebSocket) {
     EXPECT_THAT(Exchange("GET", "/shutdown"), StartsWith("HTTP/1.1 200"));
   });
   EXPECT_EQ(1, quit_calls_);
+}
+
+TEST_F(DriverOverHttpTest, ARefusedHandshakeLeavesTheSessionsWebSocketFree) {
+  RunClient([this] {
+    std::string id;
+    EXPECT_TRUE(JsonBody(Exchange("POST", "/session",
+                                  R"({"capabilities": {"alwaysMatch": {"webSocketUrl": true,
+                                      "tesk:halvexOptions": {"w3c": true}}}})"))
+                    ->GetString("value.sessionId", &id));
+    // Both refused connections stay open while the good upgrade comes.
+    BlockingSocket bad_key = Connect();
+    EXPECT_THAT(Upgrade(&bad_key, "/session/" + id,
+                        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: c2hvcnQ=\r\n"
+                        "Sec-WebSocket-Version: 13\r\n"),
+                StartsWith("HTTP/1.1 500"));
+    BlockingSocket bad_version = Connect();
+    EXPECT_THAT(Upgrade(&bad_version, "/session/" + id,
+                        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                        "Sec-WebSocket-Version: 12\r\n"),
+                StartsWith("HTTP/1.1 500"));
+    BlockingSocket good = Connect();
+    EXPECT_THAT(Upgrade(&good, "/session/" + id), StartsWith("HTTP/1.1 101"));
+    EXPECT_THAT(Exchange("GET", "/shutdown"), StartsWith("HTTP/1.1 200"));
+  });
 }
 
 TEST_F(DriverOverHttpTest, ConnectionsOfTheOtherListenerDoNotFreeASessionsWebSocket) {

@@ -13,6 +13,7 @@
 #include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/system/sys_info.h"
 #include "ostrel/net/http/transitional_url_loader_factory_owner.h"
+#include "ostrel/net/server/http_server.h"
 #include "ostrel/url/url_unescape.h"
 #include "velmoradriver/alert_commands.h"
 #include "velmoradriver/element_commands.h"
@@ -603,9 +604,11 @@ bool HttpHandler::HandleCommand(const ostrel::net::HttpServerRequestInfo& reques
   // segments costs time in its length only.
   std::vector<std::string_view> path_parts;
   if (CountSegments(trimmed_path) <= max_command_segments_) path_parts = SplitCommandPath(trimmed_path);
-  const auto row = std::find_if(command_map_.begin(), command_map_.end(), [&](const CommandMapping& mapping) {
-    return MatchesCommand(request.method, path_parts, mapping, &session_id, &params);
-  });
+  const std::optional<HttpMethod> method = CommandMethodOf(request.method);
+  const auto row = !method ? command_map_.end()
+                           : std::find_if(command_map_.begin(), command_map_.end(), [&](const CommandMapping& mapping) {
+                               return MatchesCommand(*method, path_parts, mapping, &session_id, &params);
+                             });
   if (row == command_map_.end()) {
     const std::string message = "unknown command: " + trimmed_path;
     if (IsLiveW3CSession(session_id)) {
@@ -738,9 +741,14 @@ void HttpHandler::OnWebSocketRequest(HttpServer* http_server, int connection_id,
     return;
   }
   // Recorded before the handshake is posted, so that a second upgrade for the
-  // session handled meanwhile is refused.
-  session_connection_map_[decision.session_id] = connection_id;
-  connection_session_map_[{http_server, connection_id}] = decision.session_id;
+  // session handled meanwhile is refused; but only when the handshake will
+  // succeed, as a refused one would keep the session's slot while its socket
+  // stays open. (One that fails later closes its connection, which frees the
+  // slot.)
+  if (!ostrel::net::WebSocketHandshakeRefusal(request)) {
+    session_connection_map_[decision.session_id] = connection_id;
+    connection_session_map_[{http_server, connection_id}] = decision.session_id;
+  }
   io_task_runner_->PostTask(FROM_HERE,
                             ostrel::BindOnce(&HttpServer::AcceptWebSocketUpgrade, http_server, connection_id, request));
 }
@@ -759,17 +767,12 @@ void HttpHandler::OnClose(HttpServer* http_server, int connection_id) {
   connection_session_map_.erase(connection);
 }
 
-bool MatchesMethod(HttpMethod command_method, const std::string& method) {
-  const std::string lower_method = ostrel::ToLowerASCII(method);
-  switch (command_method) {
-    case kGet:
-      return lower_method == "get";
-    case kPost:
-      return lower_method == "post" || lower_method == "put";
-    case kDelete:
-      return lower_method == "delete";
-  }
-  return false;
+std::optional<HttpMethod> CommandMethodOf(std::string_view method) {
+  if (ostrel::EqualsCaseInsensitiveASCII(method, "get")) return kGet;
+  if (ostrel::EqualsCaseInsensitiveASCII(method, "post") || ostrel::EqualsCaseInsensitiveASCII(method, "put"))
+    return kPost;
+  if (ostrel::EqualsCaseInsensitiveASCII(method, "delete")) return kDelete;
+  return std::nullopt;
 }
 
 size_t CountSegments(std::string_view path) { return std::count(path.begin(), path.end(), '/') + 1; }
@@ -780,12 +783,13 @@ std::vector<std::string_view> SplitCommandPath(std::string_view path) {
 
 bool MatchesCommand(const std::string& method, const std::string& path, const CommandMapping& command,
                     std::string* session_id, ostrel::DictionaryValue* out_params) {
-  return MatchesCommand(method, SplitCommandPath(path), command, session_id, out_params);
+  const std::optional<HttpMethod> command_method = CommandMethodOf(method);
+  return command_method && MatchesCommand(*command_method, SplitCommandPath(path), command, session_id, out_params);
 }
 
-bool MatchesCommand(const std::string& method, const std::vector<std::string_view>& path_parts,
-                    const CommandMapping& command, std::string* session_id, ostrel::DictionaryValue* out_params) {
-  if (!MatchesMethod(command.method, method) || CountSegments(command.path_pattern) != path_parts.size()) return false;
+bool MatchesCommand(HttpMethod method, const std::vector<std::string_view>& path_parts, const CommandMapping& command,
+                    std::string* session_id, ostrel::DictionaryValue* out_params) {
+  if (command.method != method || CountSegments(command.path_pattern) != path_parts.size()) return false;
 
   const std::vector<std::string_view> command_path_parts = SplitCommandPath(command.path_pattern);
   if (path_parts.size() != command_path_parts.size()) return false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,18 +131,21 @@ class HttpHandler {
   ostrel::WeakPtrFactory<HttpHandler> weak_ptr_factory_{this};
 };
 
-// Whether `method` (any letter case) fits a row of `command_method`; POST
-// rows also take PUT.
-bool MatchesMethod(HttpMethod command_method, const std::string& method);
+// The rows' method that a request's `method` (any letter case) selects: POST
+// rows also take PUT. Nothing for a method that no row takes.
+std::optional<HttpMethod> CommandMethodOf(std::string_view method);
+// No request method that a row takes is longer ("DELETE").
+inline constexpr size_t kLongestCommandMethod = 6;
 
 // Whether the request fits `command`. The session id is written as soon as
 // its segment is reached, also when a later segment does not fit; the other
 // path parameters are merged into `out_params` only on a match.
 bool MatchesCommand(const std::string& method, const std::string& path, const CommandMapping& command,
                     std::string* session_id, ostrel::DictionaryValue* out_params);
-// The same for a path split with SplitCommandPath.
-bool MatchesCommand(const std::string& method, const std::vector<std::string_view>& path_parts,
-                    const CommandMapping& command, std::string* session_id, ostrel::DictionaryValue* out_params);
+// The same for a method read with CommandMethodOf and a path split with
+// SplitCommandPath.
+bool MatchesCommand(HttpMethod method, const std::vector<std::string_view>& path_parts, const CommandMapping& command,
+                    std::string* session_id, ostrel::DictionaryValue* out_params);
 // A command path's segments, in time linear in its length.
 std::vector<std::string_view> SplitCommandPath(std::string_view path);
 // How many segments SplitCommandPath gives, without making them.

@@ -49,6 +49,22 @@ void HttpServer::OnConnect(int connection_id) {
   server_->SetSendBufferSize(connection_id, kBufferSize);
 }
 
+std::optional<HttpServerResponseInfo> HttpServer::OnRequestHead(int /*connection_id*/,
+                                                                const HttpServerRequestInfo& head) {
+  // Judged before the body, whose bytes a refused peer could otherwise make
+  // the driver hold; the connection closes after the refusal, so it is logged
+  // once per connection.
+  if (!IsPeerAllowed(allow_list_, head.peer)) return RefuseUnauthorizedPeer(head.peer);
+  // The table is searched with the method: one longer than any it knows
+  // would only cost the command thread time.
+  if (head.method.size() > kLongestCommandMethod) {
+    HttpServerResponseInfo response(501);
+    response.SetBody("unknown method", "text/plain");
+    return response;
+  }
+  return std::nullopt;
+}
+
 void HttpServer::OnHttpRequest(int connection_id, HttpServerRequestInfo info) {
   if (!VetRequest(connection_id, info)) return;
   const bool keep_alive = !info.HasHeaderValue("connection", "close");
@@ -59,12 +75,8 @@ void HttpServer::OnHttpRequest(int connection_id, HttpServerRequestInfo info) {
 
 void HttpServer::OnWebSocketRequest(int connection_id, HttpServerRequestInfo info) {
   // An upgrade opens a channel into a session, so it is held to the same
-  // rules as any request.
+  // rules as any request (its peer was checked with its head).
   if (!VetRequest(connection_id, info)) return;
-  if (!IsPeerAllowed(allow_list_, info.peer)) {
-    server_->SendResponse(connection_id, *RefuseUnauthorizedPeer(info.peer));
-    return;
-  }
   cmd_task_runner_->PostTask(FROM_HERE,
                              ostrel::BindOnce(&HttpHandler::OnWebSocketRequest, handler_, this, connection_id, info));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,13 @@
 
 class HttpHandler;
 
-// The driver's delegate of one listening HTTP server. It vets the "Host" and
-// "Origin" headers of every request and answers refused ones itself; accepted
-// requests go to the request callback. WebSocket upgrades are vetted the same
-// way, and checked against the allow-list, before the handler decides on
-// them. Lives on the IO thread; the handler is reached only through tasks
-// posted to the command thread.
+// The driver's delegate of one listening HTTP server. Every request head,
+// HTTP or WebSocket upgrade, is first checked against the allow-list of peers
+// and for a method the command table can know, before its body is read. It
+// then vets the "Host" and "Origin" headers of every request and answers
+// refused ones itself; accepted requests go to the request callback, upgrades
+// to the handler, which decides on them. Lives on the IO thread; the handler
+// is reached only through tasks posted to the command thread.
 class HttpServer : public ostrel::net::HttpServer::Delegate {
  public:
   static constexpr int32_t kBufferSize = 256 * 1024 * 1024;
@@ -41,6 +43,8 @@ class HttpServer : public ostrel::net::HttpServer::Delegate {
   int Start(uint16_t port, bool allow_remote, bool use_ipv4);
 
   void OnConnect(int connection_id) override;
+  std::optional<ostrel::net::HttpServerResponseInfo> OnRequestHead(
+      int connection_id, const ostrel::net::HttpServerRequestInfo& head) override;
   void OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) override;
   void OnWebSocketRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) override;
   void OnWebSocketMessage(int connection_id, std::string data) override;
@@ -61,8 +65,6 @@ class HttpServer : public ostrel::net::HttpServer::Delegate {
   HttpRequestCallback handle_request_func_;
   std::unique_ptr<ostrel::net::HttpServer> server_;
   bool allow_remote_ = false;
-  // Only its emptiness matters for HTTP requests: their peers are checked on
-  // the command thread.
   const std::vector<ostrel::net::IPAddress> allow_list_;
   const ostrel::WeakPtr<HttpHandler> handler_;
   const std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner_;

@@ -66,6 +66,7 @@ class HttpServerTest : public testing::Test {
   std::unique_ptr<HttpServer> server_;
   uint16_t port_ = 0;
   ResponseSender last_sender_;
+  bool answer_later_ = false;
 
  private:
   void OnRequest(HttpServerRequestInfo request, const ResponseSender& sender) {
@@ -76,7 +77,13 @@ class HttpServerTest : public testing::Test {
     last_sender_ = sender;
     auto response = std::make_unique<HttpServerResponseInfo>(200);
     response->SetBody("handled " + request.path, "text/plain");
-    sender.Run(std::move(response));
+    if (!answer_later_) {
+      sender.Run(std::move(response));
+      return;
+    }
+    // As the command thread answers: after whatever the IO thread does next.
+    io_thread_.task_runner()->PostTask(
+        FROM_HERE, ostrel::OnceClosure([sender, r = std::move(response)]() mutable { sender.Run(std::move(r)); }));
   }
 
   std::mutex mutex_;
@@ -94,6 +101,44 @@ TEST_F(HttpServerTest, RefusesAForeignHostAndKeepsTheConnection) {
   ASSERT_TRUE(socket.SendAll(Get("/status", "Host: localhost:9515\r\n")));
   EXPECT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /status"));
   EXPECT_EQ(handled_paths(), std::vector<std::string>{"/status"});
+}
+
+TEST_F(HttpServerTest, RefusalsOfPipelinedRequestsKeepTheirPlace) {
+  answer_later_ = true;
+  StartServer();
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll(Get("/1", "") + Get("/2", "") + Get("/3", "Host: example.com\r\n") + Get("/4", "")));
+  for (const char* expected : {"handled /1", "handled /2", kHostOrOriginRefusal, "handled /4"})
+    EXPECT_THAT(socket.ReadHttpResponse(), testing::EndsWith(expected));
+}
+
+TEST_F(HttpServerTest, RefusesAnUnlistedPeerWithoutReadingItsBody) {
+  // The loopback peer of this test is not on the list.
+  StartServer({IPAddress(1, 2, 3, 4)});
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll("POST /session HTTP/1.1\r\nContent-Length: 104857599\r\n\r\n"));
+  const std::string refusal = socket.ReadHttpResponse();
+  EXPECT_THAT(refusal, testing::StartsWith("HTTP/1.1 401 "));
+  EXPECT_THAT(refusal, HasSubstr("\r\nConnection: close\r\n"));
+  EXPECT_THAT(refusal, testing::EndsWith("Unauthorized access"));
+  EXPECT_TRUE(socket.PeerClosed());
+  EXPECT_TRUE(handled_paths().empty());
+}
+
+TEST_F(HttpServerTest, RefusesAMethodLongerThanAnyCommandsWithoutHandlingIt) {
+  StartServer();
+  for (const std::string& method : {std::string("OPTIONS"), std::string(1024 * 1024 - 100, 'G')}) {
+    SCOPED_TRACE(method.substr(0, 10));
+    BlockingSocket socket = Connect();
+    ASSERT_TRUE(socket.SendAll(method + " /status HTTP/1.1\r\n\r\n"));
+    const std::string refusal = socket.ReadHttpResponse();
+    EXPECT_THAT(refusal, testing::StartsWith("HTTP/1.1 501 "));
+    EXPECT_TRUE(socket.PeerClosed());
+  }
+  BlockingSocket socket = Connect();
+  ASSERT_TRUE(socket.SendAll("DeLeTe /session/x HTTP/1.1\r\n\r\n"));
+  EXPECT_THAT(socket.ReadHttpResponse(), HasSubstr("handled /session/x"));
+  EXPECT_EQ(handled_paths(), std::vector<std::string>{"/session/x"});
 }
 
 TEST_F(HttpServerTest, RefusesNoCorsRequestsOfWebPages) {

@@ -24,7 +24,6 @@
 #include "ostrel/net/server/http_server_request_info.h"
 #include "ostrel/net/server/http_server_response_info.h"
 #include "velmoradriver/logging.h"
-#include "velmoradriver/server/allowed_ips.h"
 #include "velmoradriver/server/http_callbacks.h"
 #include "velmoradriver/server/http_handler.h"
 #include "velmoradriver/server/http_server.h"
@@ -74,12 +73,9 @@ void SendResponseOnCmdThread(const std::shared_ptr<ostrel::SingleThreadTaskRunne
                            }));
 }
 
-void HandleRequestOnCmdThread(HttpHandler* handler, const std::vector<IPAddress>& allow_list,
-                              HttpServerRequestInfo request, const ResponseSender& send_response_func) {
-  if (!IsPeerAllowed(allow_list, request.peer)) {
-    send_response_func.Run(RefuseUnauthorizedPeer(request.peer));
-    return;
-  }
+// The request's peer was checked on the IO thread, with the request head.
+void HandleRequestOnCmdThread(HttpHandler* handler, HttpServerRequestInfo request,
+                              const ResponseSender& send_response_func) {
   handler->Handle(request, send_response_func);
 }
 
@@ -141,7 +137,7 @@ void RunServer(uint16_t port, bool allow_remote, const std::vector<IPAddress>& a
   ostrel::RunLoop cmd_run_loop;
   HttpHandler handler(cmd_run_loop.QuitClosure(), io_thread.task_runner(), main_task_executor.task_runner(), url_base,
                       adb_port);
-  HttpRequestCallback handle_request_func = ostrel::BindRepeating(&HandleRequestOnCmdThread, &handler, allow_list);
+  HttpRequestCallback handle_request_func = ostrel::BindRepeating(&HandleRequestOnCmdThread, &handler);
   // SIGTERM and SIGINT end the driver as "shutdown" does, quitting the browsers.
   TerminationSignalWatcher signal_watcher(main_task_executor.task_runner(),
                                           ostrel::BindRepeating(&HttpHandler::ShutDown, handler.GetWeakPtr()));

@@ -150,8 +150,12 @@ class SessionLifeTest : public testing::Test {
     return id;
   }
 
+  // An upgrade whose handshake the server would complete.
   void SendWebSocketUpgrade(int connection_id, const std::string& path) {
-    handler_->OnWebSocketRequest(nullptr, connection_id, Request("GET", path, ""));
+    HttpServerRequestInfo request = Request("GET", path, "");
+    request.headers["sec-websocket-version"] = "13";
+    request.headers["sec-websocket-key"] = "dGhlIHNhbXBsZSBub25jZQ==";
+    handler_->OnWebSocketRequest(nullptr, connection_id, request);
   }
 
   ostrel::ThreadTaskExecutor executor_;

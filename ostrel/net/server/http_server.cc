@@ -13,7 +13,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include "ostrel/base/weak_ptr.h"
 #include "ostrel/net/base/ip_endpoint.h"
 #include "ostrel/net/base/net_errors.h"
+#include "ostrel/net/server/http_request_reader.h"
 #include "ostrel/net/socket/socket_descriptor.h"
 
 namespace ostrel::net {
@@ -45,13 +45,8 @@ using UpgradeRequest = http::request<http::empty_body>;
 
 constexpr size_t kDefaultReceiveBufferSize = 1024 * 1024;
 constexpr size_t kDefaultSendBufferSize = 100 * 1024 * 1024;
-// The request line and header fields together. Browsers send a few
-// kilobytes; the bound keeps a hostile page from growing the process.
-constexpr size_t kMaxHeadSize = 1024 * 1024;
-// Far longer than the path of any command.
-constexpr size_t kMaxTargetSize = 64 * 1024;
-// Reads start at this size and grow with the message.
-constexpr size_t kFirstReadSize = 64 * 1024;
+// What the linger drops is read in pieces of this size.
+constexpr size_t kDrainReadSize = 64 * 1024;
 // Without a free descriptor, accepting pauses this long unless one of this
 // server's connections closes first.
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
@@ -69,58 +64,12 @@ bool AsksToClose(const HttpServerResponseInfo& response) {
   return false;
 }
 
-// The answer to a request that cannot be read on; the connection closes
-// after it.
-std::string RefusalResponse(int status_code, const std::string& message) {
-  HttpServerResponseInfo response(status_code);
-  response.SetBody(message, "text/plain");
-  response.AddHeader("Connection", "close");
-  return response.Serialize();
-}
-
 bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 bool IsWebSocketUpgrade(const HttpServerRequestInfo& info) {
   return EqualsCaseInsensitiveASCII(info.method, "GET") && info.HasHeaderValue("connection", "upgrade") &&
          info.HasHeaderValue("upgrade", "websocket");
 }
-
-// Parses one request straight into the info handed to the delegate. It puts
-// no size limit on a single field (the head as a whole is bounded). Bodies
-// of known length are read past it, chunked ones through it.
-class RequestParser : public http::basic_parser<true> {
- public:
-  explicit RequestParser(const IPEndPoint& peer) { info_.peer = peer; }
-
-  HttpServerRequestInfo& info() { return info_; }
-
- private:
-  void on_request_impl(http::verb, boost::beast::string_view method, boost::beast::string_view target, int,
-                       error_code&) override {
-    info_.method.assign(method.data(), method.size());
-    info_.path.assign(target.data(), target.size());
-  }
-  void on_response_impl(int, boost::beast::string_view, int, error_code&) override {}
-  void on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
-                     error_code&) override {
-    auto [it, inserted] = info_.headers.try_emplace(ToLowerASCII(std::string_view(name.data(), name.size())));
-    if (!inserted) it->second += ",";
-    it->second.append(value.data(), value.size());
-  }
-  void on_header_impl(error_code&) override {}
-  void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
-  size_t on_body_impl(boost::beast::string_view body, error_code&) override {
-    info_.data.append(body.data(), body.size());
-    return body.size();
-  }
-  void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, error_code&) override {}
-  size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view body, error_code& error) override {
-    return on_body_impl(body, error);
-  }
-  void on_finish_impl(error_code&) override {}
-
-  HttpServerRequestInfo info_;
-};
 
 // The handshake library takes the upgrade as its own request type.
 std::optional<UpgradeRequest> MakeUpgradeRequest(const HttpServerRequestInfo& info) {
@@ -166,12 +115,15 @@ struct HttpServer::Impl {
 };
 
 // One client connection. Its asynchronous steps hold it alive; once closed
-// (closed_ set) they end without touching the server. Every complete request
-// that was read is answered before the server closes the connection.
+// (closed_ set) they end without touching the server. One request is in
+// flight at a time: the next is read only once the answer to the current one
+// has been written. Answers thus leave in request order, and a client that
+// sends ahead without reading is not read either. Every complete request that
+// was read is answered before the server closes the connection.
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Impl* server, int id, tcp::socket socket, const IPEndPoint& peer)
-      : server_(server), id_(id), peer_(peer), stream_(std::move(socket)), linger_timer_(stream_.get_executor()) {}
+      : server_(server), id_(id), reader_(peer), stream_(std::move(socket)), linger_timer_(stream_.get_executor()) {}
 
   void ReadRequest();
   void SendResponse(HttpServerResponseInfo response);
@@ -181,6 +133,7 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   bool upgrade_pending() const { return mode_ == Mode::kUpgradePending; }
   void set_receive_cap(size_t size) {
     receive_cap_ = size;
+    reader_.set_head_limit(size);
     stream_.read_message_max(size);
   }
   void set_send_cap(size_t size) { send_cap_ = size; }
@@ -195,16 +148,20 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   };
 
   tcp::socket& socket() { return stream_.next_layer(); }
-  // Feeds what is buffered to the parser and acts on what it finds; reads
-  // more when it needs more.
-  void ParseHead();
+  // Acts on what the reader makes of the buffered bytes; reads more when it
+  // needs more.
+  void ReadOn();
   void ReadMore();
-  void OnHeadComplete();
-  void ReadBody();
   void DeliverRequest();
+  // While an answer is pending, notices a peer that half-closed after its
+  // last request, so that the answer says the connection ends. Bytes that
+  // came meanwhile are left for after the answer.
+  void WatchForHalfClose();
+  // Reads the next request once the last answer is out, unless the
+  // connection is done with HTTP requests.
+  void ReadOnIfIdle();
   // Reads no more. `refusal` (if any) answers the request that could not be
-  // read, after the answers to those already handed on; then the connection
-  // closes.
+  // read, after the answer to the one handed on; then the connection closes.
   void StopReading(std::optional<std::string> refusal);
   void CloseOnceAnswered();
   // Ends sending, drops what still arrives, and closes when the peer does or
@@ -226,7 +183,7 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 
   Impl* server_;
   const int id_;
-  const IPEndPoint peer_;
+  HttpRequestReader reader_;
   websocket::stream<tcp::socket> stream_;
   Mode mode_ = Mode::kHttp;
   bool closed_ = false;
@@ -234,17 +191,15 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   const std::shared_ptr<std::atomic<bool>> peer_closed_ = std::make_shared<std::atomic<bool>>(false);
   size_t receive_cap_ = kDefaultReceiveBufferSize;
   size_t send_cap_ = kDefaultSendBufferSize;
-  boost::beast::flat_buffer http_buffer_;
-  std::optional<RequestParser> parser_;
-  // Of a body of known length: its length and how much of it has arrived.
-  size_t body_size_ = 0;
-  size_t body_received_ = 0;
-  // Requests handed to the delegate and not answered yet.
-  int unanswered_ = 0;
+  // Between asking the reader for a request and handing one on.
+  bool reading_ = false;
+  // A request was handed to the delegate and its answer has not come.
+  bool answer_pending_ = false;
   bool reading_stopped_ = false;
   std::optional<std::string> refusal_;
   bool linger_after_refusal_ = false;
   boost::asio::steady_timer linger_timer_;
+  boost::beast::flat_buffer drain_buffer_;
   std::optional<UpgradeRequest> upgrade_request_;
   boost::beast::flat_buffer message_buffer_;
   std::deque<PendingWrite> writes_;
@@ -253,150 +208,113 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 };
 
 void HttpServer::Connection::ReadRequest() {
-  parser_.emplace(peer_);
-  parser_->header_limit(static_cast<uint32_t>(std::min(receive_cap_, kMaxHeadSize)));
-  parser_->body_limit(kMaxBodySize);
-  parser_->eager(false);
-  ParseHead();
+  reading_ = true;
+  ReadOn();
 }
 
-void HttpServer::Connection::ParseHead() {
-  while (http_buffer_.size() > 0) {
-    error_code error;
-    http_buffer_.consume(parser_->put(http_buffer_.data(), error));
-    if (error == http::error::need_more) break;
-    if (error == http::error::body_limit || error == http::error::bad_content_length) {
-      StopReading(HttpServerResponseInfo::CreateFor500(kBodyTooBigMessage).Serialize());
-      return;
+void HttpServer::Connection::ReadOn() {
+  for (;;) {
+    switch (reader_.Advance()) {
+      case HttpRequestReader::Step::kNeedBytes:
+        ReadMore();
+        return;
+      case HttpRequestReader::Step::kHead: {
+        // Judged before the body is read, so a refused peer's body costs
+        // nothing; unread, it leaves the connection to close after the
+        // answer.
+        std::optional<HttpServerResponseInfo> refusal = server_->delegate->OnRequestHead(id_, reader_.head());
+        if (closed_) return;
+        if (refusal) {
+          if (!AsksToClose(*refusal)) refusal->AddHeader("Connection", "close");
+          StopReading(refusal->Serialize());
+          return;
+        }
+        break;
+      }
+      case HttpRequestReader::Step::kRequest:
+        DeliverRequest();
+        return;
+      case HttpRequestReader::Step::kRefusal:
+        StopReading(reader_.TakeRefusal());
+        return;
     }
-    if (error == http::error::header_limit) {
-      // Without its method the parser has not got to the end of the request
-      // line: the target is what is too long.
-      StopReading(parser_->info().method.empty() ? RefusalResponse(414, "request target too long")
-                                                 : RefusalResponse(431, "request head too large"));
-      return;
-    }
-    if (error) {
-      StopReading(RefusalResponse(400, "malformed request: " + error.message()));
-      return;
-    }
-    if (parser_->is_done() || !parser_->chunked()) {
-      OnHeadComplete();
-      return;
-    }
-    parser_->eager(true);
   }
-  ReadMore();
 }
 
 void HttpServer::Connection::ReadMore() {
-  const size_t size = std::max(kFirstReadSize, http_buffer_.size());
-  socket().async_read_some(http_buffer_.prepare(size),
+  const std::span<char> buffer = reader_.ReadBuffer();
+  socket().async_read_some(boost::asio::buffer(buffer.data(), buffer.size()),
                            [self = shared_from_this()](const error_code& error, size_t bytes) {
                              if (self->closed_) return;
                              if (error) {
-                               // A client may half-close after its last
-                               // request; it is still answered.
+                               // A client may half-close after its last request; it is still
+                               // answered.
                                *self->peer_closed_ = true;
                                self->StopReading(std::nullopt);
                                return;
                              }
-                             self->http_buffer_.commit(bytes);
-                             self->ParseHead();
-                           });
-}
-
-void HttpServer::Connection::OnHeadComplete() {
-  if (parser_->info().path.size() > kMaxTargetSize) {
-    StopReading(RefusalResponse(414, "request target too long"));
-    return;
-  }
-  if (parser_->is_done()) {
-    DeliverRequest();
-    return;
-  }
-  // A body of known length goes straight into its own string.
-  body_size_ = static_cast<size_t>(*parser_->content_length());
-  body_received_ = std::min(body_size_, http_buffer_.size());
-  // Address space only: pages become resident as the body arrives, so a
-  // length announced but never sent costs little, and the string never
-  // moves while it grows.
-  parser_->info().data.reserve(body_size_);
-  parser_->info().data.assign(static_cast<const char*>(http_buffer_.data().data()), body_received_);
-  http_buffer_.consume(body_received_);
-  ReadBody();
-}
-
-void HttpServer::Connection::ReadBody() {
-  if (body_received_ == body_size_) {
-    DeliverRequest();
-    return;
-  }
-  // Each read may take as much again as has arrived.
-  std::string& body = parser_->info().data;
-  if (body.size() == body_received_)
-    body.resize(std::min(body_size_, body_received_ + std::max(kFirstReadSize, body_received_)));
-  socket().async_read_some(boost::asio::buffer(body.data() + body_received_, body.size() - body_received_),
-                           [self = shared_from_this()](const error_code& error, size_t bytes) {
-                             if (self->closed_) return;
-                             if (error) {
-                               *self->peer_closed_ = true;
-                               self->StopReading(std::nullopt);
-                               return;
-                             }
-                             self->body_received_ += bytes;
-                             self->ReadBody();
+                             self->reader_.Commit(bytes);
+                             self->ReadOn();
                            });
 }
 
 void HttpServer::Connection::DeliverRequest() {
-  const bool keep_alive = parser_->keep_alive();
-  HttpServerRequestInfo info = std::move(parser_->info());
-  parser_.reset();
+  reading_ = false;
+  bool keep_alive;
+  HttpServerRequestInfo info = reader_.TakeRequest(&keep_alive);
   if (IsWebSocketUpgrade(info)) {
     upgrade_request_ = MakeUpgradeRequest(info);
     if (!upgrade_request_) {
-      StopReading(RefusalResponse(400, "malformed WebSocket upgrade"));
+      StopReading(ClosingResponse(400, "malformed WebSocket upgrade"));
       return;
     }
     mode_ = Mode::kUpgradePending;
     server_->delegate->OnWebSocketRequest(id_, std::move(info));
     return;
   }
-  ++unanswered_;
+  answer_pending_ = true;
   info.peer_closed = peer_closed_;
   // HTTP/1.0 without keep-alive, or a request that asks to close: the client
   // reads until the connection ends, so this request is the last.
-  if (!keep_alive) reading_stopped_ = true;
-  server_->delegate->OnHttpRequest(id_, std::move(info));
-  if (closed_) return;
-  if (reading_stopped_) {
-    CloseOnceAnswered();
-  } else if (mode_ == Mode::kHttp) {
-    // Reading on at once lets a client send its next request before the
-    // answer to this one. Requests already buffered are parsed in a task of
-    // their own, so that a long pipeline neither deepens the stack nor holds
-    // up other connections.
-    if (http_buffer_.size() == 0) {
-      ReadRequest();
-    } else {
-      boost::asio::post(socket().get_executor(), [self = shared_from_this()] {
-        if (!self->closed_) self->ReadRequest();
-      });
-    }
+  if (!keep_alive) {
+    reading_stopped_ = true;
+    reader_.Stop();
   }
+  server_->delegate->OnHttpRequest(id_, std::move(info));
+  if (!closed_ && answer_pending_ && !reading_stopped_) WatchForHalfClose();
+}
+
+void HttpServer::Connection::WatchForHalfClose() {
+  socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code& error) {
+    if (error || self->closed_ || !self->answer_pending_ || self->reading_stopped_ || self->reader_.buffered_size() > 0)
+      return;
+    char byte;
+    const ssize_t peeked = ::recv(self->socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    // An orderly close reads as 0 bytes, a reset as ECONNRESET; either way
+    // the answer has nobody to reach.
+    if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) {
+      *self->peer_closed_ = true;
+      self->reading_stopped_ = true;
+      self->reader_.Stop();
+    }
+  });
+}
+
+void HttpServer::Connection::ReadOnIfIdle() {
+  if (closed_ || reading_ || reading_stopped_ || answer_pending_ || mode_ != Mode::kHttp || !writes_.empty()) return;
+  ReadRequest();
 }
 
 void HttpServer::Connection::StopReading(std::optional<std::string> refusal) {
+  reading_ = false;
   reading_stopped_ = true;
   refusal_ = std::move(refusal);
-  parser_.reset();
-  http_buffer_ = boost::beast::flat_buffer();
+  reader_.Stop();
   CloseOnceAnswered();
 }
 
 void HttpServer::Connection::CloseOnceAnswered() {
-  if (closed_ || !reading_stopped_ || unanswered_ > 0 || mode_ != Mode::kHttp) return;
+  if (closed_ || !reading_stopped_ || answer_pending_ || mode_ != Mode::kHttp) return;
   if (refusal_) {
     std::string refusal = std::move(*refusal_);
     refusal_.reset();
@@ -424,18 +342,17 @@ void HttpServer::Connection::Queue(std::string bytes, bool close_after) {
 void HttpServer::Connection::SendResponse(HttpServerResponseInfo response) {
   if (mode_ == Mode::kAccepting || mode_ == Mode::kWebSocket) return;
   const bool answers_upgrade = mode_ == Mode::kUpgradePending;
+  // Each request is answered once; anything more would be paired by the
+  // client with a later request.
+  if (!answers_upgrade && !answer_pending_) return;
   mode_ = Mode::kHttp;
-  if (!answers_upgrade && unanswered_ > 0) --unanswered_;
-  const bool last = reading_stopped_ && unanswered_ == 0 && !refusal_;
+  answer_pending_ = false;
+  const bool last = reading_stopped_ && !refusal_;
   if (last && !AsksToClose(response)) response.AddHeader("Connection", "close");
   const bool close_after = last || AsksToClose(response);
   Queue(response.Serialize(), close_after);
   if (closed_) return;
-  if (answers_upgrade && !reading_stopped_) {
-    ReadRequest();
-  } else {
-    CloseOnceAnswered();
-  }
+  CloseOnceAnswered();
 }
 
 void HttpServer::Connection::SendOverWebSocket(const std::string& data) {
@@ -521,6 +438,8 @@ void HttpServer::Connection::OnWriteDone(const error_code& error) {
     CloseSelf();
   } else if (mode_ == Mode::kAccepting) {
     DoAccept();
+  } else if (writes_.empty()) {
+    ReadOnIfIdle();
   } else {
     WriteNext();
   }
@@ -533,13 +452,12 @@ void HttpServer::Connection::Linger() {
   linger_timer_.async_wait([self = shared_from_this()](const error_code& error) {
     if (!error && !self->closed_) self->CloseSelf();
   });
-  http_buffer_ = boost::beast::flat_buffer();
   DrainUntilClosed();
 }
 
 void HttpServer::Connection::DrainUntilClosed() {
-  http_buffer_.clear();
-  socket().async_read_some(http_buffer_.prepare(kFirstReadSize),
+  drain_buffer_.clear();
+  socket().async_read_some(drain_buffer_.prepare(kDrainReadSize),
                            [self = shared_from_this()](const error_code& error, size_t) {
                              if (self->closed_) return;
                              if (error) {
@@ -665,34 +583,20 @@ bool IsWebSocketKey(const std::string& key) {
 
 }  // namespace
 
-std::optional<HttpServerRequestInfo> ParseHttpRequest(std::string_view bytes) {
-  RequestParser parser((IPEndPoint()));
-  parser.header_limit(static_cast<uint32_t>(kMaxHeadSize));
-  parser.body_limit(HttpServer::kMaxBodySize);
-  parser.eager(true);
-  error_code error;
-  boost::asio::const_buffer buffer(bytes.data(), bytes.size());
-  while (buffer.size() > 0 && !parser.is_done()) {
-    const size_t used = parser.put(buffer, error);
-    if (error == http::error::need_more) break;
-    if (error) return std::nullopt;
-    if (used == 0) break;
-    buffer += used;
-  }
-  if (!parser.is_done() || parser.info().path.size() > kMaxTargetSize) return std::nullopt;
-  return std::move(parser.info());
+std::optional<std::string> WebSocketHandshakeRefusal(const HttpServerRequestInfo& request) {
+  const std::string version = request.GetHeaderValue("sec-websocket-version");
+  const std::string key = request.GetHeaderValue("sec-websocket-key");
+  if (version != "8" && version != "13") return "Invalid request format. The version is not valid.";
+  if (key.empty()) return "Invalid request format. Sec-WebSocket-Key is empty or isn't specified.";
+  if (!IsWebSocketKey(key)) return "Invalid request format. Sec-WebSocket-Key is not the base64 of 16 bytes.";
+  return std::nullopt;
 }
 
 void HttpServer::AcceptWebSocket(int connection_id, const HttpServerRequestInfo& request) {
   Connection* connection = impl_->Find(connection_id);
   if (!connection || !connection->upgrade_pending()) return;
-  std::string version = request.GetHeaderValue("sec-websocket-version");
-  if (version != "8" && version != "13") {
-    Send500(connection_id, "Invalid request format. The version is not valid.");
-  } else if (request.GetHeaderValue("sec-websocket-key").empty()) {
-    Send500(connection_id, "Invalid request format. Sec-WebSocket-Key is empty or isn't specified.");
-  } else if (!IsWebSocketKey(request.GetHeaderValue("sec-websocket-key"))) {
-    Send500(connection_id, "Invalid request format. Sec-WebSocket-Key is not the base64 of 16 bytes.");
+  if (std::optional<std::string> refusal = WebSocketHandshakeRefusal(request)) {
+    Send500(connection_id, *refusal);
   } else {
     connection->StartAccept();
   }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,10 @@ class RecordingDelegate : public HttpServer::Delegate {
   void OnConnect(int connection_id) override {
     if (on_connect) on_connect(connection_id);
     Record([&] { connects.push_back(connection_id); });
+  }
+  std::optional<HttpServerResponseInfo> OnRequestHead(int connection_id, const HttpServerRequestInfo& head) override {
+    Record([&] { heads.push_back(head.path); });
+    return on_head ? on_head(head) : std::nullopt;
   }
   void OnHttpRequest(int connection_id, HttpServerRequestInfo info) override {
     Record([&] { requests.push_back({connection_id, info}); });
@@ -68,11 +73,13 @@ class RecordingDelegate : public HttpServer::Delegate {
   }
 
   std::function<void(int)> on_connect;
+  std::function<std::optional<HttpServerResponseInfo>(const HttpServerRequestInfo&)> on_head;
   RequestHook on_request;
   RequestHook on_upgrade;
   std::function<void(int, const std::string&)> on_message;
 
   std::vector<int> connects;
+  std::vector<std::string> heads;
   std::vector<std::pair<int, HttpServerRequestInfo>> requests;
   std::vector<std::string> messages;
   std::vector<int> closes;
@@ -257,6 +264,89 @@ TEST_F(HttpServerTest, AnswersEveryCompleteRequestBeforeClosing) {
     EXPECT_NE(client.ReadHttpResponse().find("HTTP/1.1 400 "), std::string::npos);
     EXPECT_TRUE(client.PeerClosed());
   }
+}
+
+TEST_F(HttpServerTest, AnswersPipelinedRequestsInRequestOrderOneAtATime) {
+  // The first request is answered only when the test says so, the second at
+  // once: had the second been read early, its answer would go out first.
+  std::optional<int> slow_connection;
+  bool slow_answered = false;
+  delegate_.on_request = [&](int id, const HttpServerRequestInfo& info) {
+    if (info.path == "/slow") {
+      slow_connection = id;
+      return;
+    }
+    EXPECT_TRUE(slow_answered) << info.path << " was read while /slow was in flight";
+    HttpServerResponseInfo response;
+    response.SetBody(info.path, "text/plain");
+    server_->SendResponse(id, std::move(response));
+  };
+  BlockingSocket client = ConnectClient();
+  ASSERT_TRUE(client.SendAll("GET /slow HTTP/1.1\r\n\r\nGET /fast HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(delegate_.WaitFor([&] { return !delegate_.requests.empty(); }));
+  io_.RunAndWait([&] {
+    slow_answered = true;
+    HttpServerResponseInfo response;
+    response.SetBody("/slow", "text/plain");
+    server_->SendResponse(*slow_connection, response);
+    // A second answer to the same request is no answer to the next one.
+    server_->SendResponse(*slow_connection, response);
+  });
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/slow"), std::string::npos);
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/fast"), std::string::npos);
+  ASSERT_TRUE(client.SendAll("GET /third HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/third"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, RefusesTransferCodingsThatLeaveTheBodyUnframed) {
+  AnswerWithPath();
+  // Each body is a request of its own: read as one, it would be smuggled.
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\n\r\n";
+  const std::vector<std::string> codings = {
+      "Transfer-Encoding: gzip\r\n",
+      "Transfer-Encoding: identity\r\n",
+      "Transfer-Encoding: chunked, chunked\r\n",
+      "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+      "Transfer-Encoding: gzip, chunked\r\n",
+      "Transfer-Encoding: chunked\r\nContent-Length: " + std::to_string(smuggled.size()) + "\r\n",
+      "Content-Length: " + std::to_string(smuggled.size()) + "\r\nTransfer-Encoding: gzip\r\n"};
+  for (const std::string& coding_fields : codings) {
+    SCOPED_TRACE(coding_fields);
+    BlockingSocket client = ConnectClient();
+    ASSERT_TRUE(client.SendAll("POST /status HTTP/1.1\r\n" + coding_fields + "\r\n" + smuggled));
+    const std::string refusal = client.ReadHttpResponse();
+    EXPECT_NE(refusal.find("HTTP/1.1 400 "), std::string::npos) << refusal;
+    EXPECT_TRUE(client.PeerClosed());
+  }
+  EXPECT_TRUE(delegate_.Read([&] { return delegate_.requests.empty(); }));
+
+  BlockingSocket client = ConnectClient();
+  ASSERT_TRUE(client.SendAll("POST /chunked HTTP/1.1\r\nTransfer-Encoding:  Chunked \r\n\r\n0\r\n\r\n"));
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/chunked"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, HeadRefusedByTheDelegateIsAnsweredWithoutReadingItsBody) {
+  AnswerWithPath();
+  delegate_.on_head = [](const HttpServerRequestInfo& head) -> std::optional<HttpServerResponseInfo> {
+    if (head.path != "/refused") return std::nullopt;
+    HttpServerResponseInfo response(401);
+    response.SetBody("no", "text/plain");
+    return response;
+  };
+  BlockingSocket client = ConnectClient();
+  ASSERT_TRUE(client.SendAll("GET /first HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(client.ReadHttpResponse().find("\r\n\r\n/first"), std::string::npos);
+  // The body is announced and never sent: only a refusal that does not wait
+  // for it comes back.
+  ASSERT_TRUE(client.SendAll("POST /refused HTTP/1.1\r\nContent-Length: 104857600\r\n\r\n"));
+  const std::string refusal = client.ReadHttpResponse();
+  EXPECT_NE(refusal.find("HTTP/1.1 401 "), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("Connection: close\r\n"), std::string::npos) << refusal;
+  EXPECT_TRUE(client.PeerClosed());
+  delegate_.Read([&] {
+    EXPECT_EQ(delegate_.heads, (std::vector<std::string>{"/first", "/refused"}));
+    EXPECT_EQ(delegate_.requests.size(), 1u);
+  });
 }
 
 TEST_F(HttpServerTest, ClosesAfterTheAnswerUnlessTheRequestKeepsTheConnection) {
