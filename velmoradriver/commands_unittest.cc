@@ -270,7 +270,7 @@ struct WindowCheckCase {
   const char* message;
 };
 
-TEST_F(SessionThreadRunTest, DisconnectedCommandSucceedsWhenItsWindowIsGone) {
+TEST_F(SessionThreadRunTest, DisconnectedCommandSucceedsOnlyWhenItsWindowIsSeenGone) {
   const WindowCheckCase cases[] = {
       {"window present",
        std::nullopt,
@@ -278,7 +278,10 @@ TEST_F(SessionThreadRunTest, DisconnectedCommandSucceedsWhenItsWindowIsGone) {
        "disconnected: command failed\n  (Session info: "
        "halvex=94.0.1.2)"},
       {"window gone", std::nullopt, {"other"}, ""},
-      {"browser not reachable", kBrowserNotReachable, {"current"}, ""},
+      {"browser not reachable",
+       kBrowserNotReachable,
+       {},
+       "halvex not reachable: no list\n  (Session info: halvex=94.0.1.2)"},
       {"list unreadable",
        kUnknownError,
        {"current"},
