@@ -1,6 +1,6 @@
 """Commands on a page that cannot answer (its renderer loops) or whose load
-never ends answer "timeout" by their deadline, and the session can then be
-deleted."""
+never ends answer by their deadline, "timeout" when they needed the page, and
+the session can then be deleted."""
 
 import http.client
 import http.server
@@ -66,9 +66,8 @@ class RawSession:
 
     def __init__(self, driver):
         self.driver = driver
-        capabilities = session_capabilities()
-        capabilities["timeouts"] = {"pageLoad": PAGE_LOAD_MS, "script": SCRIPT_MS}
-        status, reply = self.call("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, prefix="")
+        status, reply = self.call("POST", "/session", {"capabilities": {"alwaysMatch": session_capabilities()}},
+                                  prefix="")
         assert status == 200, reply
         self.id = reply["value"]["sessionId"]
 
@@ -98,18 +97,27 @@ def _loop_after_a_timed_out_script(session, base):
     assert (status, reply["value"]["error"]) == (500, "script timeout"), reply
 
 
+# The loops and the navigation start once the script's command has answered.
+LOOP_DELAY_MS = 300
+
+
 def _loop_in_a_timer(session, base):
-    session.ok("POST", "/execute/sync", {"script": "setTimeout(() => { while (true) {} }, 0)", "args": []})
+    session.ok("POST", "/execute/sync", {"script": f"setTimeout(() => {{ while (true) {{}} }}, {LOOP_DELAY_MS})",
+                                         "args": []})
+    time.sleep(2 * LOOP_DELAY_MS / 1000)
 
 
 def _loop_in_an_event_handler(session, base):
     session.ok("POST", "/execute/sync", {
-        "script": "addEventListener('message', () => { while (true) {} }); postMessage('go', '*')", "args": []})
+        "script": "addEventListener('message', () => { while (true) {} });"
+                  f"setTimeout(() => postMessage('go', '*'), {LOOP_DELAY_MS})", "args": []})
+    time.sleep(2 * LOOP_DELAY_MS / 1000)
 
 
 def _load_that_never_ends(session, base):
-    session.ok("POST", "/execute/sync", {"script": f"setTimeout(() => location.href = '{base}/drip', 0)", "args": []})
-    time.sleep(0.5)  # The navigation has started.
+    session.ok("POST", "/execute/sync", {"script": f"setTimeout(() => location.href = '{base}/drip', {LOOP_DELAY_MS})",
+                                         "args": []})
+    time.sleep(2 * LOOP_DELAY_MS / 1000)
 
 
 PAGE_STATES = {
@@ -137,6 +145,10 @@ COMMANDS = {
     "full-page screenshot": ("GET", "/screenshot/full", None),
 }
 
+# A page that is still loading but not busy answers these at once: they do not
+# wait for the load.
+ANSWERED_WHILE_LOADING = {"get log", "get log (legacy path)", "is loading", "set time zone", "generate test report"}
+
 
 @pytest.mark.parametrize("command", COMMANDS)
 @pytest.mark.parametrize("page_state", PAGE_STATES)
@@ -145,13 +157,19 @@ def test_a_command_on_a_page_that_cannot_answer_times_out_and_the_session_can_be
     session = RawSession(session_driver)
     session.ok("POST", "/url", {"url": pages + "/form"})
     field = session.element("#field")
+    # Small limits only now: the set-up runs within the defaults.
+    session.ok("POST", "/timeouts", {"pageLoad": PAGE_LOAD_MS, "script": SCRIPT_MS})
     PAGE_STATES[page_state](session, pages)
 
     method, path, body = COMMANDS[command]
     started = time.monotonic()
     status, reply = session.call(method, path.format(element=field), body)
     took = time.monotonic() - started
-    assert (status, reply["value"].get("error")) == (500, "timeout"), reply
+    if page_state == "load that never ends" and command in ANSWERED_WHILE_LOADING:
+        assert status == 200, reply
+        assert command != "is loading" or reply["value"] is True
+    else:
+        assert (status, reply["value"].get("error")) == (500, "timeout"), reply
     assert took < PAGE_LOAD_MS / 1000 + SLACK_SECONDS
 
     started = time.monotonic()
