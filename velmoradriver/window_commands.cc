@@ -61,7 +61,8 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
     if (session->browser->GetWebViewById(web_view_id, &web_view).IsError()) return status;
     if (status.IsOk()) break;
     // Past the command's deadline no attempt can succeed.
-    if (ScopedCommandTimeout::Current()->IsExpired()) break;
+    const Timeout* deadline = ScopedCommandTimeout::Current();
+    if (deadline && deadline->IsExpired()) break;
     if (IsRetriable(status, web_view)) continue;
     bool is_pending = false;
     Status pending_status = web_view->IsPendingNavigation(&command_timeout, &is_pending);

@@ -18,12 +18,10 @@ ScopedCommandTimeout::ScopedCommandTimeout(const Timeout* timeout) : timeout_(ti
 ScopedCommandTimeout::~ScopedCommandTimeout() { g_innermost = outer_; }
 
 const Timeout* ScopedCommandTimeout::Current() {
-  const Timeout* outermost = nullptr;
   for (const ScopedCommandTimeout* scope = g_innermost; scope; scope = scope->outer_) {
     if (HasDeadline(*scope->timeout_)) return scope->timeout_;
-    outermost = scope->timeout_;
   }
-  return outermost;
+  return nullptr;
 }
 
 const Timeout* BoundByCommand(const Timeout* timeout) {

@@ -16,7 +16,8 @@ class ScopedCommandTimeout {
   ScopedCommandTimeout& operator=(const ScopedCommandTimeout&) = delete;
   ~ScopedCommandTimeout();
 
-  // The running command's deadline; null when the thread runs no command.
+  // The running command's deadline; null when the thread runs no command or
+  // none with a deadline.
   static const Timeout* Current();
 
  private:

@@ -28,10 +28,10 @@ TEST(ScopedCommandTimeoutTest, TheInnermostScopeWithADeadlineHolds) {
   }
   EXPECT_EQ(ScopedCommandTimeout::Current(), nullptr);
 
-  // Only scopes without a deadline: waits may last as long as they like.
+  // Only scopes without a deadline: waits keep their own limits.
   const Timeout unbounded;
   ScopedCommandTimeout scope(&unbounded);
-  EXPECT_EQ(ScopedCommandTimeout::Current(), &unbounded);
+  EXPECT_EQ(ScopedCommandTimeout::Current(), nullptr);
 }
 
 TEST(ScopedCommandTimeoutTest, AWaitEndsByTheEarlierOfItsOwnAndTheCommandsDeadline) {
