@@ -22,6 +22,8 @@
 #include "tests/fakes/fake_browser.h"
 #include "velmoradriver/command_listener.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/net/command_timeout.h"
+#include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/version.h"
 
@@ -161,6 +163,19 @@ TEST_F(SessionThreadRunTest, AnswersWithTheSessionAndItsDialect) {
   EXPECT_TRUE(reply.w3c);
   EXPECT_FALSE(SessionEnded());
   EXPECT_EQ(std::vector<std::string>{"reply"}, events_);
+}
+
+TEST_F(SessionThreadRunTest, ACommandRunsWithinThePageLoadTimeoutAndTheImplicitWait) {
+  session_->page_load_timeout = ostrel::TimeDelta::FromSeconds(3);
+  session_->implicit_wait = ostrel::TimeDelta::FromSeconds(2);
+  ostrel::TimeDelta duration;
+  Run([&](Session*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*) {
+    const Timeout* deadline = ScopedCommandTimeout::Current();
+    if (deadline) duration = deadline->GetDuration();
+    return Status(kOk);
+  });
+  EXPECT_EQ(duration, ostrel::TimeDelta::FromSeconds(5));
+  EXPECT_EQ(ScopedCommandTimeout::Current(), nullptr);
 }
 
 TEST_F(SessionThreadRunTest, QuitSessionIsDeletedAndItsThreadRemovedAfterTheReply) {
