@@ -18,6 +18,8 @@
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/browser_info.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/net/command_timeout.h"
+#include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/util.h"
 #include "velmoradriver/version.h"
@@ -63,8 +65,9 @@ void AddSessionInfo(const Browser& browser, Status* status) {
 }
 
 // Turns the failure of a command into what the client should see: a crashed
-// page ends the session, and a lost connection to a window that is gone is the
-// success of a command that closed its own window.
+// page ends the session, a lost connection to a window that is gone is the
+// success of a command that closed its own window, and a browser that is gone
+// says so.
 Status ExplainCommandFailure(Session* session, const Status& command_status) {
   Browser* browser = session->browser.get();
   Status status = command_status;
@@ -79,7 +82,11 @@ Status ExplainCommandFailure(Session* session, const Status& command_status) {
   } else if (status.code() == kDisconnected) {
     std::vector<std::string> web_view_ids;
     const Status ids_status = browser->GetWebViewIds(&web_view_ids, session->w3c);
-    if (ids_status.IsError() && ids_status.code() != kBrowserNotReachable) {
+    // Only a list actually read can show the window closed; a browser that is
+    // gone is the answer itself.
+    if (ids_status.code() == kBrowserNotReachable) {
+      status = ids_status;
+    } else if (ids_status.IsError()) {
       status.AddDetails("failed to check if window was closed: " + ids_status.message());
     } else if (std::find(web_view_ids.begin(), web_view_ids.end(), session->current_window) == web_view_ids.end()) {
       status = Status(kOk);
@@ -87,6 +94,17 @@ Status ExplainCommandFailure(Session* session, const Status& command_status) {
   }
   if (status.IsError()) AddSessionInfo(*browser, &status);
   return status;
+}
+
+// Runs `command` with the page-load timeout as its deadline, unless the
+// command sets one of its own: no wait made for a command outlasts it. The
+// implicit wait comes on top, so that a short page-load timeout never cuts
+// the polling for an element short.
+Status RunWithinPageLoadTimeout(const SessionCommand& command, Session* session, const ostrel::DictionaryValue& params,
+                                std::unique_ptr<ostrel::Value>* value) {
+  const Timeout page_load_timeout(session->page_load_timeout + session->implicit_wait);
+  ScopedCommandTimeout command_timeout(&page_load_timeout);
+  return command.Run(session, params, value);
 }
 
 // What a fan-out command gathers while it waits. The reply handlers hold weak
@@ -264,7 +282,7 @@ void ExecuteSessionCommandOnSessionThread(const std::string& command_name, const
   } else if (status.IsError()) {
     LOG(ERROR) << status.message();
   } else {
-    status = command.Run(session, *params, &value);
+    status = RunWithinPageLoadTimeout(command, session, *params, &value);
     if (status.IsError() && session->browser) status = ExplainCommandFailure(session, status);
     LogResponse(*session, command_name, status, value.get());
   }

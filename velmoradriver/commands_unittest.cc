@@ -22,6 +22,8 @@
 #include "tests/fakes/fake_browser.h"
 #include "velmoradriver/command_listener.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/net/command_timeout.h"
+#include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/version.h"
 
@@ -163,6 +165,19 @@ TEST_F(SessionThreadRunTest, AnswersWithTheSessionAndItsDialect) {
   EXPECT_EQ(std::vector<std::string>{"reply"}, events_);
 }
 
+TEST_F(SessionThreadRunTest, ACommandRunsWithinThePageLoadTimeoutAndTheImplicitWait) {
+  session_->page_load_timeout = ostrel::TimeDelta::FromSeconds(3);
+  session_->implicit_wait = ostrel::TimeDelta::FromSeconds(2);
+  ostrel::TimeDelta duration;
+  Run([&](Session*, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*) {
+    const Timeout* deadline = ScopedCommandTimeout::Current();
+    if (deadline) duration = deadline->GetDuration();
+    return Status(kOk);
+  });
+  EXPECT_EQ(duration, ostrel::TimeDelta::FromSeconds(5));
+  EXPECT_EQ(ScopedCommandTimeout::Current(), nullptr);
+}
+
 TEST_F(SessionThreadRunTest, QuitSessionIsDeletedAndItsThreadRemovedAfterTheReply) {
   const Reply reply = Run([](Session* session, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*) {
     session->quit = true;
@@ -270,7 +285,7 @@ struct WindowCheckCase {
   const char* message;
 };
 
-TEST_F(SessionThreadRunTest, DisconnectedCommandSucceedsWhenItsWindowIsGone) {
+TEST_F(SessionThreadRunTest, DisconnectedCommandSucceedsOnlyWhenItsWindowIsSeenGone) {
   const WindowCheckCase cases[] = {
       {"window present",
        std::nullopt,
@@ -278,7 +293,10 @@ TEST_F(SessionThreadRunTest, DisconnectedCommandSucceedsWhenItsWindowIsGone) {
        "disconnected: command failed\n  (Session info: "
        "halvex=94.0.1.2)"},
       {"window gone", std::nullopt, {"other"}, ""},
-      {"browser not reachable", kBrowserNotReachable, {"current"}, ""},
+      {"browser not reachable",
+       kBrowserNotReachable,
+       {},
+       "halvex not reachable: no list\n  (Session info: halvex=94.0.1.2)"},
       {"list unreadable",
        kUnknownError,
        {"current"},

@@ -140,9 +140,9 @@ Status GetNetworkConnectionBrowser(Session* session, DesktopBrowser** desktop) {
 }
 
 // Runs a trivial script so that the browser's pending events reach the logs.
-// Never fails the command: an open dialog would block the script, so none is
-// run then.
-void FlushBrowserEvents(Session* session) {
+// Its failures are only logged (an open dialog would block the script, so
+// none is run then); the status says whether the page ran out of time.
+Status FlushBrowserEvents(Session* session) {
   WebView* web_view = nullptr;
   Status status = session->GetTargetWindow(&web_view);
   if (status.IsOk()) {
@@ -158,6 +158,7 @@ void FlushBrowserEvents(Session* session) {
     }
   }
   if (status.IsError()) VLOG(1) << "Unable to evaluate script: " << status.message();
+  return status;
 }
 
 }  // namespace
@@ -278,7 +279,10 @@ Status ExecuteGetLog(Session* session, const ostrel::DictionaryValue& params, st
   std::string type;
   if (!params.GetStringWithoutPathExpansion("type", &type))
     return Status(kInvalidArgument, "missing or invalid 'type'");
-  FlushBrowserEvents(session);
+  // A page that cannot answer by the command's deadline fails the command;
+  // its entries stay for the next call.
+  const Status flushed = FlushBrowserEvents(session);
+  if (flushed.code() == kTimeout) return flushed;
   for (SessionLog* log : session->GetAllLogs()) {
     if (log->type() == type) {
       *value = log->GetAndClearEntries();

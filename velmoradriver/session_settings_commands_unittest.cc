@@ -280,6 +280,15 @@ TEST_F(SessionLogsTest, GetLogAnswersWhenTheFlushCannotRun) {
   }
 }
 
+TEST_F(SessionLogsTest, GetLogTimesOutWithAPageThatCannotAnswerAndKeepsTheEntries) {
+  browser_log_->AddEntry(LogLevel::kInfo, "console", "kept");
+  page_->AddScriptAnswer(Status(kTimeout, "page busy"));
+  EXPECT_EQ(Execute(&ExecuteGetLog, R"({"type":"browser"})").code(), kTimeout);
+
+  ASSERT_TRUE(Execute(&ExecuteGetLog, R"({"type":"browser"})").IsOk());
+  EXPECT_THAT(Messages(), ElementsAre("kept"));
+}
+
 TEST_F(SessionLogsTest, GetLogRefusesAMissingOrUnknownType) {
   Status status = Execute(&ExecuteGetLog, R"({"type":7})");
   EXPECT_EQ(status.code(), kInvalidArgument);

@@ -6,6 +6,7 @@
 #include "ostrel/base/json/values.h"
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/web_view.h"
+#include "velmoradriver/net/command_timeout.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/open_dialog_handling.h"
 #include "velmoradriver/session.h"
@@ -35,7 +36,10 @@ bool IsRetriable(const Status& status, WebView* web_view) {
 
 Status ExecuteWindowCommand(const WindowCommand& command, Session* session, const ostrel::DictionaryValue& params,
                             std::unique_ptr<ostrel::Value>* value) {
+  // Once a handler gives it a deadline, it bounds every wait of the command,
+  // in place of the page-load timeout.
   Timeout command_timeout;
+  ScopedCommandTimeout scoped_command_timeout(&command_timeout);
   WebView* web_view = nullptr;
   Status status = session->GetTargetWindow(&web_view);
   if (status.IsOk()) status = web_view->ConnectIfNecessary();
@@ -56,9 +60,15 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
     // closed and dropped: nothing is left to wait for or retry on.
     if (session->browser->GetWebViewById(web_view_id, &web_view).IsError()) return status;
     if (status.IsOk()) break;
+    // Past the command's deadline no attempt can succeed.
+    const Timeout* deadline = ScopedCommandTimeout::Current();
+    if (deadline && deadline->IsExpired()) break;
     if (IsRetriable(status, web_view)) continue;
     bool is_pending = false;
     Status pending_status = web_view->IsPendingNavigation(&command_timeout, &is_pending);
+    // A probe cut short by the command's deadline says nothing of the page:
+    // the command's own failure stands.
+    if (pending_status.code() == kTimeout) break;
     if (pending_status.IsError()) return pending_status;
     if (!is_pending) break;
   }

@@ -12,6 +12,7 @@
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/dialog_web_view.h"
 #include "tests/fakes/windows_browser.h"
+#include "velmoradriver/net/command_timeout.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 
@@ -179,6 +180,41 @@ TEST_F(ExecuteWindowCommandTest, FailedPendingNavigationQueryEndsTheCommand) {
   EXPECT_EQ(Execute(&command).message(), "disconnected: gone");
   EXPECT_EQ(command.frames_seen.size(), 1u);
   EXPECT_EQ(web_view_->navigation_waits.size(), 1u);
+}
+
+TEST_F(ExecuteWindowCommandTest, ACommandPastItsDeadlineAnswersItsOwnFailureAtOnce) {
+  // The probe for navigations ran out of time: it says nothing of the page.
+  web_view_->pending_navigation_status = Status(kTimeout, "probe ran out");
+  ScriptedCommand script({Status(kScriptTimeout)});
+  EXPECT_EQ(Execute(&script).code(), kScriptTimeout);
+  EXPECT_EQ(script.frames_seen.size(), 1u);
+
+  // A timeout is not tried again, and the frame stays.
+  WindowFixture fresh;
+  fresh.session_.frame_stack.emplace_back("", "frame-1", "marker-1");
+  ScriptedCommand timed_out({Status(kTimeout), Status(kTimeout), Status(kTimeout)});
+  timed_out.on_run = [](Timeout* timeout) { timeout->SetDuration(ostrel::TimeDelta()); };
+  EXPECT_EQ(fresh.Execute(&timed_out).code(), kTimeout);
+  EXPECT_THAT(timed_out.frames_seen, ElementsAre("frame-1"));
+  EXPECT_EQ(fresh.session_.GetCurrentFrameId(), "frame-1");
+}
+
+TEST_F(ExecuteWindowCommandTest, TheHandlersDeadlineBecomesTheDeadlineOfEveryWait) {
+  const Timeout page_load(ostrel::TimeDelta::FromSeconds(5));
+  ScopedCommandTimeout session_command(&page_load);
+  ScriptedCommand command({});
+  std::vector<const Timeout*> seen;
+  command.on_run = [&](Timeout* timeout) {
+    seen.push_back(ScopedCommandTimeout::Current());
+    timeout->SetDuration(ostrel::TimeDelta::FromSeconds(1));
+    seen.push_back(ScopedCommandTimeout::Current());
+    seen.push_back(timeout);
+  };
+  EXPECT_TRUE(Execute(&command).IsOk());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], &page_load);
+  EXPECT_EQ(seen[1], seen[2]);
+  EXPECT_EQ(ScopedCommandTimeout::Current(), &page_load);
 }
 
 TEST_F(ExecuteWindowCommandTest, NavigationWaitsSurroundTheCommandWithinItsDeadline) {

@@ -53,6 +53,26 @@ def test_a_browser_killed_from_outside_is_reported_gone_and_the_session_deleted(
     again.quit()
 
 
+def test_a_browser_killed_during_an_async_script_answers_an_error(session_driver, machine, site):
+    session = open_session(session_driver)
+    session.get(site.url("/one"))
+    session.set_script_timeout(30)
+    running = _start_request(session_driver, "POST", f"/session/{session.session_id}/execute/async",
+                             {"script": "/* never calls back */", "args": []})
+    time.sleep(0.5)
+    for pid in _processes_of(machine, session.capabilities["velmora"]["userDataDir"]):
+        os.kill(pid, signal.SIGKILL)
+
+    reply = http.client.HTTPResponse(running)
+    reply.begin()
+    body = json.loads(reply.read())
+    running.close()
+    assert reply.status == 500, body
+    assert "not reachable" in body["value"]["message"], body
+    session.quit()
+    assert machine.leftovers() == ([], [])
+
+
 def _upgrade_on(client, driver, session_id, header_lines):
     """The status line and head of the answer to a WebSocket upgrade."""
     client.sendall((f"GET /session/{session_id} HTTP/1.1\r\nHost: 127.0.0.1:{driver.port}\r\n"

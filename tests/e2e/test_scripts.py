@@ -1,6 +1,8 @@
 """Running the client's scripts: their values, element references, errors and
 the script timeout."""
 
+import time
+
 import pytest
 from selenium.common.exceptions import (JavascriptException, StaleElementReferenceException,
                                         TimeoutException)
@@ -64,3 +66,17 @@ def test_an_async_script_answers_through_its_callback_or_times_out(session):
         session.execute_script("return new Promise(() => {})")
     # The window still answers after its scripts timed out.
     assert session.execute_script("return document.title") == "One"
+
+
+@pytest.mark.parametrize("path, script", [
+    ("/execute/async", "/* never calls back */"),
+    ("/execute/sync", "return new Promise(() => {})"),
+    ("/execute/sync", "while (true) {}"),
+])
+def test_a_script_past_the_script_timeout_answers_script_timeout(session_driver, session, path, script):
+    session.set_script_timeout(1)
+    started = time.monotonic()
+    status, reply = session_driver.json("POST", f"/session/{session.session_id}{path}",
+                                        {"script": script, "args": []})
+    assert time.monotonic() - started < 5
+    assert (status, reply["value"]["error"]) == (500, "script timeout"), reply

@@ -11,6 +11,7 @@
 #include "velmoradriver/halvex/dialog_message_source.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/net/command_timeout.h"
 #include "velmoradriver/net/sync_websocket.h"
 
 namespace {
@@ -26,7 +27,8 @@ constexpr char kCacheBuiltinsScript[] =
     "window.vqc_ltWmekrubh31zsyHNxbpgu_Symbol = window.Symbol;"
     "}) ();";
 
-// The wait for each message when the caller gives no Timeout.
+// The wait for each message when neither the caller nor a running command
+// gives a Timeout.
 constexpr ostrel::TimeDelta kDefaultMessageWait = ostrel::TimeDelta::FromMinutes(10);
 // HandleEventsUntil reads in slices so that it can test its condition.
 constexpr ostrel::TimeDelta kEventLoopSlice = ostrel::TimeDelta::FromMilliseconds(500);
@@ -190,7 +192,8 @@ void DevToolsClientImpl::AddListener(DevToolsEventListener* listener) {
   listeners_.push_back(listener);
 }
 
-Status DevToolsClientImpl::HandleEventsUntil(const EventLoopCondition& condition, const Timeout& timeout) {
+Status DevToolsClientImpl::HandleEventsUntil(const EventLoopCondition& condition, const Timeout& caller_timeout) {
+  const Timeout& timeout = *BoundByCommand(&caller_timeout);
   SyncWebSocket* socket = GetRootClientImpl()->socket_.get();
   if (!socket->IsConnected()) return Status(kDisconnected, "not connected to DevTools");
 
@@ -259,10 +262,11 @@ Status DevToolsClientImpl::SendCommandInternal(const std::string& method, const 
   responses_[command_id] = response_info;
   if (handling != ResponseHandling::kWait) return Status(kOk);
 
+  const Timeout* wait = BoundByCommand(timeout);
   while (response_info->state == ResponseState::kWaiting) {
-    // Without a caller's Timeout the limit starts again with every message.
+    // Without any Timeout the limit starts again with every message.
     Timeout default_timeout(kDefaultMessageWait);
-    Status status = ProcessNextMessage(command_id, true, timeout ? *timeout : default_timeout);
+    Status status = ProcessNextMessage(command_id, true, wait ? *wait : default_timeout);
     if (status.IsError()) return status;
   }
 

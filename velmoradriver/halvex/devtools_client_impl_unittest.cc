@@ -10,6 +10,7 @@
 #include "tests/fakes/fake_sync_websocket.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
 #include "velmoradriver/halvex/dialog_message_source.h"
+#include "velmoradriver/net/command_timeout.h"
 #include "velmoradriver/net/timeout.h"
 
 namespace {
@@ -136,6 +137,48 @@ TEST_F(DevToolsClientImplTest, ReceiveFailuresCarryTheirFixedMessages) {
   status = client_->SendCommand("Page.d", ostrel::DictionaryValue());
   EXPECT_EQ(status.code(), kDisconnected);
   EXPECT_EQ(status.message(), "disconnected: Unable to receive message from renderer");
+}
+
+// The fake peer never answers; the message names the wait that ran out.
+TEST_F(DevToolsClientImplTest, ARunningCommandsDeadlineBoundsEveryWait) {
+  Connect();
+  const Timeout unanswered_forever(ostrel::TimeDelta::Max());
+  const Timeout longer(ostrel::TimeDelta::FromSeconds(5));
+  const Timeout shorter(ostrel::TimeDelta::FromMilliseconds(100));
+  const struct {
+    const char* name;
+    const Timeout* caller_timeout;
+    const char* waited;
+  } cases[] = {
+      {"no Timeout of the caller", nullptr, "0.250"},
+      {"a caller waiting for ever", &unanswered_forever, "0.250"},
+      {"a caller allowing longer", &longer, "0.250"},
+      {"a caller allowing less", &shorter, "0.100"},
+  };
+  const Timeout command(ostrel::TimeDelta::FromMilliseconds(250));
+  ScopedCommandTimeout scope(&command);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status status = client_->SendCommandWithTimeout("Runtime.evaluate", ostrel::DictionaryValue(), c.caller_timeout);
+    EXPECT_EQ(status.code(), kTimeout);
+    EXPECT_EQ(status.message(), std::string("timeout: Timed out receiving message from renderer: ") + c.waited);
+  }
+
+  Status status = client_->HandleEventsUntil(
+      [](bool* met) {
+        *met = false;
+        return Status(kOk);
+      },
+      longer);
+  EXPECT_EQ(status.code(), kTimeout);
+  EXPECT_TRUE(command.IsExpired());
+  EXPECT_EQ(status.message(), "timeout: Timed out receiving message from renderer: 0.250");
+}
+
+TEST_F(DevToolsClientImplTest, WithoutACommandEachMessageGetsTheDefaultWait) {
+  Connect();
+  Status status = client_->SendCommand("Runtime.evaluate", ostrel::DictionaryValue());
+  EXPECT_EQ(status.message(), "timeout: Timed out receiving message from renderer: 600.000");
 }
 
 TEST_F(DevToolsClientImplTest, LateResponsesOfAbandonedAndAsyncCommandsAreAbsorbed) {

@@ -43,6 +43,7 @@ Status WebViewImpl::GetExecutionContextIdForFrame(const std::string& frame, int*
   return frame_tracker_->GetContextIdForFrame(frame, context_id);
 }
 
+// No limit of its own: the running command's deadline ends the wait.
 Status WebViewImpl::EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
                                    std::unique_ptr<ostrel::Value>* result) {
   return EvaluateScriptWithTimeout(frame, expression, ostrel::TimeDelta::Max(), await_promise, result);
@@ -80,6 +81,7 @@ Status WebViewImpl::CallFunctionWithTimeout(const std::string& frame, const std:
   return ParseCallFunctionResult(*answer, result);
 }
 
+// Like EvaluateScript, bounded by the running command's deadline.
 Status WebViewImpl::CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
                                  std::unique_ptr<ostrel::Value>* result) {
   return CallFunctionWithTimeout(frame, function, args, ostrel::TimeDelta::Max(), result);
