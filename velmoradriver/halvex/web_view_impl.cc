@@ -157,6 +157,7 @@ Status WebViewImpl::Load(const std::string& url, const Timeout* timeout) {
     return Status(kUnknownError, "unsupported protocol");
   }
   ostrel::DictionaryValue params = StringParams("url", url);
+  ScopedLeavePromptAcceptance leaving(dialog_manager_.get());
   if (IsNonBlocking()) {
     // Nobody waits for the old load or for the new one.
     client_->SendCommand("Page.stopLoading", ostrel::DictionaryValue());
@@ -168,6 +169,7 @@ Status WebViewImpl::Load(const std::string& url, const Timeout* timeout) {
 Status WebViewImpl::Reload(const Timeout* timeout) {
   ostrel::DictionaryValue params;
   params.SetBoolean("ignoreCache", false);
+  ScopedLeavePromptAcceptance leaving(dialog_manager_.get());
   return client_->SendCommandWithTimeout("Page.reload", params, timeout);
 }
 
@@ -222,7 +224,15 @@ Status WebViewImpl::TraverseHistory(int delta, const Timeout* timeout) {
   }
   ostrel::DictionaryValue params;
   params.SetInteger("entryId", entry_id);
+  ScopedLeavePromptAcceptance leaving(dialog_manager_.get());
   return client_->SendCommandWithTimeout("Page.navigateToHistoryEntry", params, timeout);
+}
+
+Status WebViewImpl::RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) {
+  if (auto* client_impl = dynamic_cast<DevToolsClientImpl*>(client_.get())) {
+    return client_impl->RestoreWhenAnswering(std::move(restore));
+  }
+  return std::move(restore).Run();
 }
 
 Status WebViewImpl::TraverseHistoryWithJavaScript(int delta) {

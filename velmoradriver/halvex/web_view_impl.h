@@ -71,6 +71,7 @@ class WebViewImpl : public WebView {
   Status SendCommandAndGetResult(const std::string& method, const ostrel::DictionaryValue& params,
                                  std::unique_ptr<ostrel::Value>* value) override;
   Status TraverseHistory(int delta, const Timeout* timeout) override;
+  Status RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) override;
   Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
                         std::unique_ptr<ostrel::Value>* result) override;
   Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
