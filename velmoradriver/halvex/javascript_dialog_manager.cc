@@ -122,6 +122,7 @@ Status JavaScriptDialogManager::OnEvent(DevToolsClient* client, const std::strin
     // A dialog belongs to its page: once the page is gone, so is the dialog,
     // whether or not the browser said it closed.
     Forget();
+    if (method != "Page.javascriptDialogClosed") accepts_leave_prompts_ = false;
   }
   return Status(kOk);
 }

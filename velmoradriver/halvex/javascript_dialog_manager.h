@@ -33,7 +33,8 @@ class JavaScriptDialogManager : public DevToolsEventListener, public DialogMessa
   Status HandleDialog(bool accept, const std::string* prompt_text);
 
   // While set, a page's prompt to confirm leaving it ("beforeunload") is
-  // accepted as it opens: the driver is navigating away on purpose.
+  // accepted as it opens: the driver is navigating away on purpose. A new
+  // top-level document ends it, as its own prompts are not the driver's.
   void SetAcceptsLeavePrompts(bool accepts) { accepts_leave_prompts_ = accepts; }
 
   Status OnConnected(DevToolsClient* client) override;
@@ -49,22 +50,6 @@ class JavaScriptDialogManager : public DevToolsEventListener, public DialogMessa
   // Of the most recently opened dialog; outlives the dialog.
   std::string prompt_text_;
   bool accepts_leave_prompts_ = false;
-};
-
-// Accepts the page's leave prompts for as long as it lives.
-class ScopedLeavePromptAcceptance {
- public:
-  explicit ScopedLeavePromptAcceptance(JavaScriptDialogManager* manager) : manager_(manager) {
-    if (manager_) manager_->SetAcceptsLeavePrompts(true);
-  }
-  ScopedLeavePromptAcceptance(const ScopedLeavePromptAcceptance&) = delete;
-  ScopedLeavePromptAcceptance& operator=(const ScopedLeavePromptAcceptance&) = delete;
-  ~ScopedLeavePromptAcceptance() {
-    if (manager_) manager_->SetAcceptsLeavePrompts(false);
-  }
-
- private:
-  JavaScriptDialogManager* manager_;
 };
 
 #endif  // VELMORADRIVER_HALVEX_JAVASCRIPT_DIALOG_MANAGER_H_

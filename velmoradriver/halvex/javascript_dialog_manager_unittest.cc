@@ -124,22 +124,24 @@ TEST_F(JavaScriptDialogManagerTest, ADialogGoesWithItsPage) {
 }
 
 TEST_F(JavaScriptDialogManagerTest, LeavePromptsAreAcceptedAsTheyOpenWhileTheDriverNavigates) {
-  {
-    ScopedLeavePromptAcceptance leaving(&manager_);
-    ASSERT_TRUE(Open("", "beforeunload").IsOk());
-    EXPECT_FALSE(manager_.IsDialogOpen());
-    // Other dialogs stay for the client to answer.
-    ASSERT_TRUE(Open("hello", "alert").IsOk());
-    EXPECT_TRUE(manager_.IsDialogOpen());
-  }
+  manager_.SetAcceptsLeavePrompts(true);
+  ASSERT_TRUE(Open("", "beforeunload").IsOk());
+  EXPECT_FALSE(manager_.IsDialogOpen());
+  // Other dialogs stay for the client to answer.
+  ASSERT_TRUE(Open("hello", "alert").IsOk());
+  EXPECT_TRUE(manager_.IsDialogOpen());
   ASSERT_EQ(client_.sent_commands().size(), 1u);
   bool accept = false;
   ASSERT_TRUE(client_.sent_commands()[0].params->GetBoolean("accept", &accept));
   EXPECT_TRUE(accept);
 
-  ASSERT_TRUE(manager_.HandleDialog(true, nullptr).IsOk());
+  // The new document's own prompts are the client's.
+  ostrel::DictionaryValue main_frame;
+  main_frame.SetString("frame.id", "main");
+  ASSERT_TRUE(client_.DeliverEvent("Page.frameNavigated", main_frame).IsOk());
   ASSERT_TRUE(Open("", "beforeunload").IsOk());
   EXPECT_TRUE(manager_.IsDialogOpen());
+  EXPECT_EQ(client_.sent_commands().size(), 1u);
 }
 
 TEST_F(JavaScriptDialogManagerTest, ConnectingForgetsDialogsAndEnablesPage) {

@@ -157,7 +157,7 @@ Status WebViewImpl::Load(const std::string& url, const Timeout* timeout) {
     return Status(kUnknownError, "unsupported protocol");
   }
   ostrel::DictionaryValue params = StringParams("url", url);
-  ScopedLeavePromptAcceptance leaving(dialog_manager_.get());
+  AcceptLeavePrompts();
   if (IsNonBlocking()) {
     // Nobody waits for the old load or for the new one.
     client_->SendCommand("Page.stopLoading", ostrel::DictionaryValue());
@@ -169,7 +169,7 @@ Status WebViewImpl::Load(const std::string& url, const Timeout* timeout) {
 Status WebViewImpl::Reload(const Timeout* timeout) {
   ostrel::DictionaryValue params;
   params.SetBoolean("ignoreCache", false);
-  ScopedLeavePromptAcceptance leaving(dialog_manager_.get());
+  AcceptLeavePrompts();
   return client_->SendCommandWithTimeout("Page.reload", params, timeout);
 }
 
@@ -224,8 +224,14 @@ Status WebViewImpl::TraverseHistory(int delta, const Timeout* timeout) {
   }
   ostrel::DictionaryValue params;
   params.SetInteger("entryId", entry_id);
-  ScopedLeavePromptAcceptance leaving(dialog_manager_.get());
+  AcceptLeavePrompts();
   return client_->SendCommandWithTimeout("Page.navigateToHistoryEntry", params, timeout);
+}
+
+void WebViewImpl::AcceptLeavePrompts() {
+  // The prompt may open after the navigation's answer, while the navigation
+  // is waited for; the wait ends the acceptance.
+  if (dialog_manager_) dialog_manager_->SetAcceptsLeavePrompts(true);
 }
 
 Status WebViewImpl::RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) {
@@ -275,6 +281,7 @@ Status WebViewImpl::WaitForPendingNavigations(const std::string& frame, const Ti
       status = stop_status;
     }
   }
+  dialog_manager_->SetAcceptsLeavePrompts(false);
   LOG(INFO) << "Done waiting for pending navigations. Status: " << status.message();
   return status;
 }

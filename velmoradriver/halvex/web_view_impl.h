@@ -131,6 +131,9 @@ class WebViewImpl : public WebView {
   // nearest ancestor with one; null for a service worker.
   PageLoadStrategy* GetPageLoadStrategy() const;
   Status TraverseHistoryWithJavaScript(int delta);
+  // Until the next navigation wait ends: the navigation about to be sent
+  // leaves the page even if it asks to confirm.
+  void AcceptLeavePrompts();
   Status GetExecutionContextIdForFrame(const std::string& frame, int* context_id);
   CastTracker* GetCastTracker();
   // Frame routing: when a child view owns `frame`, what `operation` gives on
