@@ -38,12 +38,15 @@ def test_an_alert_left_behind_by_a_navigation_does_not_outlive_its_page(session_
     try:
         for delay in range(0, 100, 10):
             browser.get(pages.url(f"/late.html?{delay}"))
-            try:
-                browser.get(next_page)
-            except UnexpectedAlertPresentException:
-                # The alert opened before the navigation began, and was
-                # answered as the behaviour says; the client goes on.
-                browser.get(next_page)
+            # An alert open before the navigation began is reported, once as
+            # the navigation wait meets it and once as the behaviour answers
+            # it; then the client goes on.
+            for _ in range(3):
+                try:
+                    browser.get(next_page)
+                    break
+                except UnexpectedAlertPresentException as reported:
+                    assert reported.alert_text == "late"
             WebDriverWait(browser, 5).until(lambda b: b.title == "Next")
         assert browser.execute_script("return document.title") == "Next"
         browser.switch_to.new_window("tab")
