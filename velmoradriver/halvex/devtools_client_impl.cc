@@ -255,12 +255,10 @@ Status DevToolsClientImpl::SendCommandInternal(const std::string& method, const 
   if (handling == ResponseHandling::kWait && !IsAnsweredPastDialog(method)) {
     Status status = RunPendingRestores();
     if (status.IsError()) return status;
-  }
-  // A page behind a dialog answers nothing: a caller that would wait learns of
-  // the dialog at once. Sends nobody waits for go out, and take effect once
-  // the dialog has closed.
-  if (handling == ResponseHandling::kWait && !IsAnsweredPastDialog(method) && IsDialogOpen()) {
-    return UnexpectedAlertOpen();
+    // A page behind a dialog answers nothing: a caller that would wait learns
+    // of the dialog at once. Sends nobody waits for go out, and take effect
+    // once the dialog has closed.
+    if (IsDialogOpen()) return UnexpectedAlertOpen();
   }
 
   int command_id = client_command_id != 0 ? client_command_id : next_id_++;
