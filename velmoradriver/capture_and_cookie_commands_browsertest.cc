@@ -121,9 +121,17 @@ TEST_F(CaptureAndCookieCommandsBrowserTest, ScreenshotsAreOfTheViewportAndOfTheW
 TEST_F(CaptureAndCookieCommandsBrowserTest, AFullPageCaptureBlockedByADialogRestoresTheViewport) {
   Load(pages_.Url("/resize-alert"));
   const PngSize viewport = Viewport();
-  EXPECT_EQ(Run(ExecuteFullPageScreenshot).code(), kUnexpectedAlertOpenInternal);
-  ASSERT_TRUE(view_->GetJavaScriptDialogManager()->HandleDialog(false, nullptr).IsOk());
-  EXPECT_EQ(Viewport(), viewport);
+  // The alert may hold back the override or the capture; repeat to meet both.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Load(pages_.Url("/resize-alert"));
+    const Status status = Run(ExecuteFullPageScreenshot);
+    EXPECT_EQ(status.code(), kUnexpectedAlertOpenInternal);
+    EXPECT_EQ(RecodeDialogStatus(status, kUnexpectedAlertOpen).message(),
+              "unexpected alert open: {Alert text : resized}");
+    ASSERT_TRUE(view_->GetJavaScriptDialogManager()->HandleDialog(false, nullptr).IsOk());
+    EXPECT_EQ(Viewport(), viewport);
+  }
 }
 
 TEST_F(CaptureAndCookieCommandsBrowserTest, PrintAnswersAPdfOrTheHeadlessRefusal) {

@@ -20,6 +20,8 @@ Status HandleOpenDialog(Session* session, WebView* web_view) {
   } else if (behavior == "dismiss" || behavior == "dismiss and notify") {
     status = dialogs->HandleDialog(false, prompt_text);
   }
+  // The dialog went with its page meanwhile: nothing stands in the way.
+  if (status.code() == kNoSuchAlert) return Status(kOk);
   if (status.IsError()) return status;
 
   const bool notify = behavior == "accept and notify" || behavior == "dismiss and notify" || behavior == "ignore";

@@ -44,7 +44,7 @@ Status CaptureWithOneRetry(WebView* web_view, std::string* screenshot) {
   Status status = web_view->CaptureScreenshot(screenshot, no_params);
   if (status.code() == kUnexpectedAlertOpen) {
     LOG(WARNING) << status.message() << ", cancelling screenshot";
-    return Status(kUnexpectedAlertOpenInternal);
+    return RecodeDialogStatus(status, kUnexpectedAlertOpenInternal);
   }
   if (status.IsError()) {
     LOG(WARNING) << "screenshot failed, retrying " << status.message();
@@ -94,20 +94,6 @@ Status RestorePageMetrics(WebView* web_view, MobileEmulationOverrideManager* emu
   return web_view->SendCommandAndGetResult("Emulation.clearDeviceMetricsOverride", ostrel::DictionaryValue(), &ignored);
 }
 
-// The same while a dialog blocks the page: the browser answers no metrics
-// command until the dialog closes, so the restore is sent without waiting for
-// its answer, and takes effect when the page runs again.
-Status RestorePageMetricsBehindDialog(WebView* web_view, const DeviceMetrics* emulated) {
-  constexpr int kUnawaitedCommand = 0;
-  if (emulated) {
-    return web_view->SendCommandFromWebSocket("Emulation.setDeviceMetricsOverride",
-                                              FullPageMetrics(emulated->width, emulated->height, emulated),
-                                              kUnawaitedCommand);
-  }
-  return web_view->SendCommandFromWebSocket("Emulation.clearDeviceMetricsOverride", ostrel::DictionaryValue(),
-                                            kUnawaitedCommand);
-}
-
 // Enlarges the viewport to the whole page for one capture. The page's own
 // metrics come back whatever the override or the capture answered, so that a
 // failure never leaves the page at the full-page size.
@@ -119,10 +105,13 @@ Status CaptureWholePage(WebView* web_view, int width, int height, std::string* s
   std::unique_ptr<ostrel::Value> ignored;
   Status status = web_view->SendCommandAndGetResult("Emulation.setDeviceMetricsOverride",
                                                     FullPageMetrics(width, height, emulated), &ignored);
+  // The override's resize may open a dialog as well as the capture.
+  if (status.code() == kUnexpectedAlertOpen) status = RecodeDialogStatus(status, kUnexpectedAlertOpenInternal);
   if (status.IsOk()) status = CaptureWithOneRetry(web_view, screenshot);
-  const Status restore_status = status.code() == kUnexpectedAlertOpenInternal
-                                    ? RestorePageMetricsBehindDialog(web_view, emulated)
-                                    : RestorePageMetrics(web_view, emulation);
+  // Behind a dialog the page answers nothing; the metrics come back once it
+  // does again.
+  const Status restore_status =
+      web_view->RestoreWhenPageAnswers([web_view, emulation] { return RestorePageMetrics(web_view, emulation); });
   return status.IsError() ? status : restore_status;
 }
 

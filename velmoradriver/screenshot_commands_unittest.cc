@@ -44,12 +44,10 @@ class CapturingWebView : public StubWebView {
         method == "Page.getLayoutMetrics" ? layout_metrics.DeepCopy() : std::make_unique<ostrel::DictionaryValue>();
     return Status(kOk);
   }
-  // Recorded as "unawaited " and the method.
-  Status SendCommandFromWebSocket(const std::string& method, const ostrel::DictionaryValue& params,
-                                  int client_command_id) override {
-    EXPECT_EQ(client_command_id, 0);
-    sent.push_back({"unawaited " + method, std::move(*params.DeepCopy())});
-    return Status(kOk);
+  // Recorded as "when the page answers", then run at once.
+  Status RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) override {
+    sent.push_back({"when the page answers", ostrel::DictionaryValue()});
+    return std::move(restore).Run();
   }
   Status CaptureScreenshot(std::string* screenshot, const ostrel::DictionaryValue& params) override {
     sent.push_back({"capture", std::move(*params.DeepCopy())});
@@ -143,8 +141,9 @@ TEST_F(ScreenshotCommandsTest, CaptureIsRetriedOnceExceptForADialog) {
 TEST_F(ScreenshotCommandsTest, FullPageEnlargesTheViewportThenClearsTheOverride) {
   ASSERT_TRUE(Run(ExecuteFullPageScreenshot).IsOk());
   EXPECT_THAT(browser_->activated, ElementsAre("page-1"));
-  ASSERT_THAT(web_view_.SentMethods(), ElementsAre("Page.getLayoutMetrics", "Emulation.setDeviceMetricsOverride",
-                                                   "capture", "Emulation.clearDeviceMetricsOverride"));
+  ASSERT_THAT(web_view_.SentMethods(),
+              ElementsAre("Page.getLayoutMetrics", "Emulation.setDeviceMetricsOverride", "capture",
+                          "when the page answers", "Emulation.clearDeviceMetricsOverride"));
   EXPECT_EQ(web_view_.sent[1].params,
             ParseDict(R"({"width": 1001, "height": 3000, "deviceScaleFactor": 1, "mobile": false})"));
   ASSERT_TRUE(StringValue());
@@ -181,29 +180,18 @@ TEST_F(ScreenshotCommandsTest, FullPageRefusesContentSizesAnOverrideCannotTake) 
 }
 
 TEST_F(ScreenshotCommandsTest, FullPageClearsTheOverrideAfterAFailure) {
+  const Status dialog(kUnexpectedAlertOpen, "{Alert text : resized}");
   const struct {
     const char* name;
     std::vector<Status> captures;
     std::optional<Status> override_failure;
     StatusCode code;
-    const char* restore;
   } cases[] = {
-      {"capture fails twice",
-       {Status(kUnknownError, "a"), Status(kUnknownError, "b")},
-       std::nullopt,
-       kUnknownError,
-       "Emulation.clearDeviceMetricsOverride"},
-      {"override refused",
-       {},
-       Status(kInvalidArgument, "too big"),
-       kInvalidArgument,
-       "Emulation.clearDeviceMetricsOverride"},
-      // The page answers nothing while the dialog is open.
-      {"dialog",
-       {Status(kUnexpectedAlertOpen, "x")},
-       std::nullopt,
-       kUnexpectedAlertOpenInternal,
-       "unawaited Emulation.clearDeviceMetricsOverride"},
+      {"capture fails twice", {Status(kUnknownError, "a"), Status(kUnknownError, "b")}, std::nullopt, kUnknownError},
+      {"override refused", {}, Status(kInvalidArgument, "too big"), kInvalidArgument},
+      // The override's resize opens a dialog, which holds either answer back.
+      {"dialog during the capture", {dialog}, std::nullopt, kUnexpectedAlertOpenInternal},
+      {"dialog during the override", {}, dialog, kUnexpectedAlertOpenInternal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,8 +200,16 @@ TEST_F(ScreenshotCommandsTest, FullPageClearsTheOverrideAfterAFailure) {
     web_view_.captures.assign(c.captures.begin(), c.captures.end());
     web_view_.failures.clear();
     if (c.override_failure) web_view_.failures.emplace("Emulation.setDeviceMetricsOverride", *c.override_failure);
-    EXPECT_EQ(Run(ExecuteFullPageScreenshot).code(), c.code);
-    EXPECT_EQ(web_view_.SentMethods().back(), c.restore);
+    const Status status = Run(ExecuteFullPageScreenshot);
+    EXPECT_EQ(status.code(), c.code);
+    if (c.code == kUnexpectedAlertOpenInternal) {
+      EXPECT_EQ(RecodeDialogStatus(status, kUnexpectedAlertOpen).message(),
+                "unexpected alert open: {Alert text : resized}");
+    }
+    const std::vector<std::string> sent = web_view_.SentMethods();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(sent.end() - 2, sent.end()),
+                ElementsAre("when the page answers", "Emulation.clearDeviceMetricsOverride"));
     EXPECT_FALSE(value_);
   }
 }
@@ -230,23 +226,21 @@ TEST_F(ScreenshotCommandsTest, FullPageUnderEmulationKeepsTheDeviceAndAppliesItA
   web_view_.emulation = &emulation;
 
   ASSERT_TRUE(Run(ExecuteFullPageScreenshot).IsOk());
-  ASSERT_THAT(web_view_.SentMethods(),
-              ElementsAre("Page.getLayoutMetrics", "Emulation.setDeviceMetricsOverride", "capture"));
+  ASSERT_THAT(web_view_.SentMethods(), ElementsAre("Page.getLayoutMetrics", "Emulation.setDeviceMetricsOverride",
+                                                   "capture", "when the page answers"));
   EXPECT_EQ(web_view_.sent[1].params,
             ParseDict(R"({"width": 1001, "height": 3000, "deviceScaleFactor": 0.5, "mobile": true})"));
   ASSERT_THAT(client.SentMethods(), ElementsAre("Page.setDeviceMetricsOverride"));
   EXPECT_EQ(client.sent_commands()[0].params->FindPath("width")->GetInt(), 360);
 
-  // Behind a dialog the device's metrics go back without a wait for the answer.
+  // After a dialog the device's metrics go back too, once the page answers.
   ScopedLogCapture warnings(ostrel::logging::LOGGING_WARNING);
   web_view_.sent.clear();
   client.ClearSentCommands();
   web_view_.captures = {Status(kUnexpectedAlertOpen, "x")};
   EXPECT_EQ(Run(ExecuteFullPageScreenshot).code(), kUnexpectedAlertOpenInternal);
-  ASSERT_EQ(web_view_.sent.back().method, "unawaited Emulation.setDeviceMetricsOverride");
-  EXPECT_EQ(web_view_.sent.back().params,
-            ParseDict(R"({"width": 360, "height": 640, "deviceScaleFactor": 0.5, "mobile": true})"));
-  EXPECT_THAT(client.SentMethods(), IsEmpty());
+  EXPECT_EQ(web_view_.sent.back().method, "when the page answers");
+  EXPECT_THAT(client.SentMethods(), ElementsAre("Page.setDeviceMetricsOverride"));
 }
 
 TEST_F(ScreenshotCommandsTest, ScreenshotsStopAtAFailedActivation) {

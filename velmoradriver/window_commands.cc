@@ -5,6 +5,7 @@
 
 #include "ostrel/base/json/values.h"
 #include "velmoradriver/halvex/browser.h"
+#include "velmoradriver/halvex/javascript_dialog_manager.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/net/command_timeout.h"
 #include "velmoradriver/net/timeout.h"
@@ -32,7 +33,21 @@ bool IsRetriable(const Status& status, WebView* web_view) {
          status.message().find(kTargetNavigatedOrClosed) != std::string::npos;
 }
 
+bool IsDialogOpen(WebView* web_view) {
+  JavaScriptDialogManager* dialogs = web_view->GetJavaScriptDialogManager();
+  return dialogs && dialogs->IsDialogOpen();
+}
+
 }  // namespace
+
+Status RecodeDialogStatus(const Status& status, StatusCode code) {
+  const std::string prefix = std::string(StatusCodeToString(status.code())) + ": ";
+  const std::string& message = status.message();
+  if (message.size() > prefix.size() && message.compare(0, prefix.size(), prefix) == 0) {
+    return Status(code, message.substr(prefix.size()));
+  }
+  return Status(code);
+}
 
 Status ExecuteWindowCommand(const WindowCommand& command, Session* session, const ostrel::DictionaryValue& params,
                             std::unique_ptr<ostrel::Value>* value) {
@@ -47,6 +62,8 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
   if (status.IsOk()) status = HandleOpenDialog(session, web_view);
   if (status.IsError()) return status;
   const std::string web_view_id = web_view->GetId();
+  // Whether the dialog that an attempt met was already open when it began.
+  bool ran_behind_dialog = false;
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // The last attempt starts over from the top-level document, in case the
@@ -55,6 +72,7 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
     Status navigation_status = WaitForNavigations(session, web_view, command_timeout);
     if (navigation_status.IsError()) return navigation_status;
 
+    ran_behind_dialog = IsDialogOpen(web_view);
     status = command.Run(session, web_view, params, value, &command_timeout);
     // A command that refreshes the browser's windows may have seen this one
     // closed and dropped: nothing is left to wait for or retry on.
@@ -76,8 +94,9 @@ Status ExecuteWindowCommand(const WindowCommand& command, Session* session, cons
   Status navigation_status = WaitForNavigations(session, web_view, command_timeout);
   if (status.IsOk() && navigation_status.IsError() && navigation_status.code() != kUnexpectedAlertOpen)
     return navigation_status;
-  // A dialog that opened while the command ran did not make it fail.
-  if (status.code() == kUnexpectedAlertOpen) return Status(kOk);
-  if (status.code() == kUnexpectedAlertOpenInternal) return Status(kUnexpectedAlertOpen, status.message());
+  // A dialog that opened while the command ran did not make it fail; one that
+  // was open before it began kept it from running at all.
+  if (status.code() == kUnexpectedAlertOpen) return ran_behind_dialog ? status : Status(kOk);
+  if (status.code() == kUnexpectedAlertOpenInternal) return RecodeDialogStatus(status, kUnexpectedAlertOpen);
   return status;
 }

@@ -23,6 +23,11 @@ using WindowCommand =
 Status ExecuteWindowCommand(const WindowCommand& command, Session* session, const ostrel::DictionaryValue& params,
                             std::unique_ptr<ostrel::Value>* value);
 
+// The same report of a dialog under `code`: a handler whose work a dialog
+// blocked turns kUnexpectedAlertOpen into kUnexpectedAlertOpenInternal, which
+// the wrapper turns back, and the dialog's text goes along.
+Status RecodeDialogStatus(const Status& status, StatusCode code);
+
 // The handlers. Element searches take their polling interval first; the
 // storage handlers take the storage's name, "localStorage" or
 // "sessionStorage".

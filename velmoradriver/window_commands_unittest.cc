@@ -257,11 +257,20 @@ TEST_F(ExecuteWindowCommandTest, DialogStatusesOfTheCommand) {
   ASSERT_TRUE(value_);
   EXPECT_EQ(*value_, ostrel::Value("handler's value"));
 
-  // A dialog that blocked the command's work is reported as open.
-  ScriptedCommand blocked({Status(kUnexpectedAlertOpenInternal, "screenshot blocked")});
+  // A dialog that blocked the command's work is reported as open, with its
+  // text where the client reads it.
+  ScriptedCommand blocked({Status(kUnexpectedAlertOpenInternal, "{Alert text : resized}")});
   Status status = Execute(&blocked);
   EXPECT_EQ(status.code(), kUnexpectedAlertOpen);
-  EXPECT_THAT(status.message(), HasSubstr("screenshot blocked"));
+  EXPECT_EQ(status.message(), "unexpected alert open: {Alert text : resized}");
+
+  // A dialog left open (an unrecognised behaviour) kept the command from
+  // running: that is no success.
+  web_view_->OpenDialog("alert", "left open");
+  ScriptedCommand refused({Status(kUnexpectedAlertOpen, "{Alert text : left open}")});
+  status = Execute(&refused);
+  EXPECT_EQ(status.code(), kUnexpectedAlertOpen);
+  EXPECT_EQ(status.message(), "unexpected alert open: {Alert text : left open}");
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 """The alert commands of a real session."""
 
 import pytest
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import NoAlertPresentException, UnexpectedAlertPresentException
+from selenium.webdriver.support.ui import WebDriverWait
 
 from conftest import open_session
+from served_pages import PageServer
+from served_site import open_session_with
+
+# Opens an alert a little after it loads, by then maybe on its way out.
+LATE_ALERT_PAGE = """<!DOCTYPE html><title>Late</title>
+<script>setTimeout(() => alert("late"), Number(location.search.slice(1)));</script>"""
 
 
 @pytest.fixture
@@ -20,3 +27,35 @@ def test_no_alert_open(session_driver, session):
         session.switch_to.alert.text
     with pytest.raises(NoAlertPresentException):
         session.switch_to.alert.accept()
+
+
+@pytest.mark.parametrize("behavior", ["accept", "dismiss and notify"])
+def test_an_alert_left_behind_by_a_navigation_does_not_outlive_its_page(session_driver, behavior):
+    pages = PageServer({"/late.html": LATE_ALERT_PAGE, "/next.html": "<title>Next</title>"})
+    browser = open_session_with(session_driver, unhandledPromptBehavior=behavior, timeouts={"pageLoad": 5000})
+    # Elsewhere: the next page is of another site than the late one.
+    next_page = pages.url("/next.html", host="localhost")
+    try:
+        for delay in range(0, 100, 10):
+            browser.get(pages.url(f"/late.html?{delay}"))
+            # An alert open before the navigation began is reported, once as
+            # the navigation wait meets it and once as the behaviour answers
+            # it; then the client goes on.
+            for _ in range(3):
+                try:
+                    browser.get(next_page)
+                    break
+                except UnexpectedAlertPresentException as reported:
+                    assert reported.alert_text == "late"
+            WebDriverWait(browser, 5).until(lambda b: b.title == "Next")
+        assert browser.execute_script("return document.title") == "Next"
+        browser.switch_to.new_window("tab")
+        browser.close()
+        browser.switch_to.window(browser.window_handles[0])
+        with pytest.raises(NoAlertPresentException):
+            browser.switch_to.alert.dismiss()
+        browser.get(next_page + "?again")
+        assert browser.title == "Next"
+    finally:
+        browser.quit()
+        pages.stop()

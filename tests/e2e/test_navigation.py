@@ -7,7 +7,12 @@ import pytest
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
+from served_pages import PageServer
 from served_site import Site, open_session_with
+
+# Asks to confirm leaving once the user has typed into it.
+LEAVE_PROMPT_PAGE = """<!DOCTYPE html><title>Leave</title><input id="field">
+<script>addEventListener("beforeunload", (event) => { event.preventDefault(); event.returnValue = ""; });</script>"""
 
 
 @pytest.fixture
@@ -98,3 +103,37 @@ def test_title_is_the_top_documents_and_source_the_current_frames(session, site)
     assert session.title == "Frames"
     assert "<p id=\"inner\">inner</p>" in session.page_source
     assert session.current_url == site.url("/frames")
+
+
+def test_navigation_leaves_a_page_that_asks_to_confirm_leaving(session):
+    pages = PageServer({"/leave.html": LEAVE_PROMPT_PAGE, "/one.html": "<title>One</title>"})
+    try:
+        def type_into_the_page():
+            assert session.title == "Leave"
+            session.find_element("id", "field").send_keys("unsaved")
+            session.execute_script("window.before_leaving = true")
+
+        def arrived_at(path, title):
+            assert (session.current_url, session.title) == (pages.url(path), title)
+            assert session.execute_script("return window.before_leaving === undefined")
+
+        session.get(pages.url("/one.html"))
+        session.get(pages.url("/leave.html"))
+        type_into_the_page()
+        session.back()
+        arrived_at("/one.html", "One")
+        session.forward()
+        type_into_the_page()
+        session.refresh()
+        arrived_at("/leave.html", "Leave")
+        type_into_the_page()
+        session.get(pages.url("/one.html"))
+        arrived_at("/one.html", "One")
+        session.back()
+        session.back()
+        session.forward()
+        type_into_the_page()
+        session.forward()
+        arrived_at("/one.html", "One")
+    finally:
+        pages.stop()

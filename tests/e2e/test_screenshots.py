@@ -11,6 +11,7 @@ from selenium.webdriver.remote.command import Command
 
 from conftest import open_session
 from served_pages import PageServer
+from served_site import open_session_with
 
 TALL_PAGE = """<!DOCTYPE html><html><body style="margin:0">
 <div style="width:1234px;height:3000px;background:linear-gradient(red,blue)"></div>
@@ -80,14 +81,26 @@ def test_a_full_page_screenshot_has_the_page_s_size_and_leaves_the_viewport(sess
     assert viewport(session) == before
 
 
-def test_a_failed_full_page_screenshot_still_restores_the_viewport(session, pages):
-    session.get(pages.url("/resize-alert.html"))
-    before = viewport(session)
-    # The override's resize opens an alert, which blocks the capture.
-    with pytest.raises(UnexpectedAlertPresentException):
-        full_page_screenshot(session)
-    session.switch_to.alert.dismiss()
-    assert viewport(session) == before
+@pytest.mark.parametrize("behavior", ["accept", "dismiss", "accept and notify", "dismiss and notify", "ignore"])
+def test_a_full_page_screenshot_blocked_by_a_dialog_names_it_and_restores_the_viewport(session_driver, pages, behavior):
+    browser = open_session_with(session_driver, unhandledPromptBehavior=behavior)
+    browser.command_executor._commands[FULL_PAGE_SCREENSHOT] = ("GET", "/session/$sessionId/screenshot/full")
+    try:
+        browser.get(pages.url("/resize-alert.html"))
+        before = viewport(browser)
+        plain = png_size(browser.get_screenshot_as_base64())
+        # The dialog may open while the override or the capture waits; repeat
+        # to meet both.
+        for _ in range(20):
+            browser.get(pages.url("/resize-alert.html"))
+            with pytest.raises(UnexpectedAlertPresentException) as blocked:
+                full_page_screenshot(browser)
+            assert blocked.value.alert_text == "resized"
+            browser.switch_to.alert.dismiss()
+            assert viewport(browser) == before
+        assert png_size(browser.get_screenshot_as_base64()) == plain
+    finally:
+        browser.quit()
 
 
 def pdf_page_count(base64_text):

@@ -38,6 +38,8 @@ class StubWebView : public WebView {
     return StubFailure();
   }
   Status TraverseHistory(int delta, const Timeout* timeout) override { return StubFailure(); }
+  // A stub page always answers.
+  Status RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) override { return std::move(restore).Run(); }
   Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
                         std::unique_ptr<ostrel::Value>* result) override {
     return StubFailure();

@@ -30,8 +30,16 @@ constexpr char kCacheBuiltinsScript[] =
 // The wait for each message when neither the caller nor a running command
 // gives a Timeout.
 constexpr ostrel::TimeDelta kDefaultMessageWait = ostrel::TimeDelta::FromMinutes(10);
+// How long a restore waits for the answers a closed dialog held back.
+constexpr ostrel::TimeDelta kHeldBackAnswersWait = ostrel::TimeDelta::FromSeconds(5);
 // HandleEventsUntil reads in slices so that it can test its condition.
 constexpr ostrel::TimeDelta kEventLoopSlice = ostrel::TimeDelta::FromMilliseconds(500);
+
+// The browser itself answers these while a dialog holds the page: the answer
+// to the dialog, and the round trip that finds the commands it holds back.
+bool IsAnsweredPastDialog(const std::string& method) {
+  return method == "Page.handleJavaScriptDialog" || method == "Inspector.enable";
+}
 
 std::string TimedOutMessage(const Timeout& timeout) {
   return ostrel::StringPrintf("Timed out receiving message from renderer: %.3lf", timeout.GetDuration().InSecondsF());
@@ -247,6 +255,15 @@ Status DevToolsClientImpl::SendCommandInternal(const std::string& method, const 
   DevToolsClientImpl* root = GetRootClientImpl();
   if (!parent_ && !socket_->IsConnected()) return Status(kDisconnected, "not connected to DevTools");
 
+  if (handling == ResponseHandling::kWait && !IsAnsweredPastDialog(method)) {
+    Status status = RunPendingRestores();
+    if (status.IsError()) return status;
+    // A page behind a dialog answers nothing: a caller that would wait learns
+    // of the dialog at once. Sends nobody waits for go out, and take effect
+    // once the dialog has closed.
+    if (IsDialogOpen()) return UnexpectedAlertOpen();
+  }
+
   int command_id = client_command_id != 0 ? client_command_id : next_id_++;
   const std::string message = CommandMessage(command_id, method, params, session_id_);
   if (IsVerboseLogOn(1)) {
@@ -272,7 +289,8 @@ Status DevToolsClientImpl::SendCommandInternal(const std::string& method, const 
 
   if (response_info->state == ResponseState::kBlocked) {
     response_info->state = ResponseState::kIgnored;
-    return BlockedCommandError();
+    response_info->held_back = true;
+    return UnexpectedAlertOpen();
   }
 
   if (response_info->response.result) {
@@ -282,7 +300,47 @@ Status DevToolsClientImpl::SendCommandInternal(const std::string& method, const 
   return ParseInspectorError(response_info->response.error);
 }
 
-Status DevToolsClientImpl::BlockedCommandError() {
+bool DevToolsClientImpl::IsDialogOpen() {
+  std::string message;
+  return dialog_message_source_ && dialog_message_source_->GetDialogMessage(&message).IsOk();
+}
+
+bool DevToolsClientImpl::HasHeldBackCommands() const {
+  for (const auto& [id, response_info] : responses_) {
+    if (response_info->held_back) return true;
+  }
+  return false;
+}
+
+Status DevToolsClientImpl::RestoreWhenAnswering(Restore restore) {
+  if (!IsDialogOpen() && !HasHeldBackCommands()) return std::move(restore).Run();
+  pending_restores_.push_back(std::move(restore));
+  return Status(kOk);
+}
+
+Status DevToolsClientImpl::RunPendingRestores() {
+  // Commands sent while messages are handled leave this to the outer call.
+  if (pending_restores_.empty() || nesting_depth_ > 0 || IsDialogOpen()) return Status(kOk);
+  Status status = HandleEventsUntil(
+      [this](bool* is_condition_met) {
+        *is_condition_met = IsDialogOpen() || !HasHeldBackCommands();
+        return Status(kOk);
+      },
+      Timeout(kHeldBackAnswersWait));
+  // An answer that never comes holds the restore up no longer.
+  if (status.IsError() && status.code() != kTimeout) return status;
+  if (IsDialogOpen()) return Status(kOk);
+  std::list<Restore> restores = std::move(pending_restores_);
+  pending_restores_.clear();
+  for (Restore& restore : restores) {
+    status = std::move(restore).Run();
+    // A dialog that opens again holds the restore's answer, not the restore.
+    if (status.IsError() && status.code() != kUnexpectedAlertOpen) return status;
+  }
+  return Status(kOk);
+}
+
+Status DevToolsClientImpl::UnexpectedAlertOpen() {
   std::string message;
   if (dialog_message_source_ && dialog_message_source_->GetDialogMessage(&message).IsOk())
     return Status(kUnexpectedAlertOpen, "{Alert text : " + message + "}");
@@ -367,7 +425,9 @@ Status DevToolsClientImpl::ProcessEvent(const DevToolsEvent& event) {
     crashed_ = true;
     return Status(kTabCrashed);
   }
-  if (event.method == "Page.javascriptDialogOpening") {
+  // A dialog that a listener answered at once (the prompt of a navigation
+  // the driver asked for) holds nothing back.
+  if (event.method == "Page.javascriptDialogOpening" && (!dialog_message_source_ || IsDialogOpen())) {
     // The dialog may hold back the responses of commands already sent. The
     // browser answers in order, so whatever is still unanswered after one
     // round trip is blocked.

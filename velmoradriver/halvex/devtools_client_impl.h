@@ -57,6 +57,8 @@ struct ResponseInfo {
   std::string method;
   DevToolsCommandResponse response;
   Timeout command_timeout;
+  // A dialog held back the response its caller waited for; it may still come.
+  bool held_back = false;
 };
 
 class DevToolsClientImpl : public DevToolsClient {
@@ -73,8 +75,10 @@ class DevToolsClientImpl : public DevToolsClient {
   DevToolsClientImpl& operator=(const DevToolsClientImpl&) = delete;
   ~DevToolsClientImpl() override;
 
-  // Where the text of a dialog that held back a command comes from; null (the
-  // default) leaves that text out of the error. Not owned.
+  // Tells whether the page has a dialog open and what it says. While one is
+  // open, a command whose answer would be awaited is refused unsent; a command
+  // the dialog held back fails with its text. Null (the default): no refusal,
+  // and no text in the error. Not owned.
   void SetDialogMessageSource(DialogMessageSource* source);
 
   // Taken while one of this client's messages is dispatched and released
@@ -82,6 +86,13 @@ class DevToolsClientImpl : public DevToolsClient {
   // meanwhile. The view layer supplies it; this layer knows no views.
   using OwnerLock = ostrel::RepeatingCallback<std::shared_ptr<void>()>;
   void SetOwnerLock(OwnerLock lock);
+
+  // Runs `restore` now when the page can answer. Otherwise (a dialog is open,
+  // or commands it held back are still unanswered) keeps it, and runs it
+  // before the next awaited command once the dialog is gone and those answers
+  // have come, or a short wait for them has passed.
+  using Restore = ostrel::OnceCallback<Status()>;
+  Status RestoreWhenAnswering(Restore restore);
 
   // DevToolsClient:
   const std::string& GetId() override;
@@ -131,7 +142,14 @@ class DevToolsClientImpl : public DevToolsClient {
   Status NotifyConnectListeners();
   Status NotifyEventListeners();
   Status NotifyCommandResponseListeners();
-  Status BlockedCommandError();
+  // Whether the page has a dialog open, as the dialog message source tells.
+  bool IsDialogOpen();
+  bool HasHeldBackCommands() const;
+  // Runs the kept restores once the page answers again; kOk when there is
+  // nothing to do yet.
+  Status RunPendingRestores();
+  // kUnexpectedAlertOpen with the open dialog's text when it is known.
+  Status UnexpectedAlertOpen();
   DevToolsClientImpl* GetRootClientImpl();
 
   std::unique_ptr<SyncWebSocket> socket_;
@@ -156,6 +174,7 @@ class DevToolsClientImpl : public DevToolsClient {
   std::list<DevToolsEventListener*> pending_response_listeners_;
   std::shared_ptr<ResponseInfo> pending_response_;
   std::map<int, std::shared_ptr<ResponseInfo>> responses_;
+  std::list<Restore> pending_restores_;
   int next_id_ = 1;
   // The calls of ProcessNextMessage now running on this client.
   int nesting_depth_ = 0;

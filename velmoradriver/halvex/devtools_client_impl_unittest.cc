@@ -201,14 +201,43 @@ TEST_F(DevToolsClientImplTest, LateResponsesOfAbandonedAndAsyncCommandsAreAbsorb
   EXPECT_TRUE(client_->SendCommand("Page.next", ostrel::DictionaryValue()).IsOk());
 }
 
-// Tells what the page's dialog says.
-class FixedDialogMessage : public DialogMessageSource {
+// Keeps the page's open dialog as a dialog manager does; answers a leave
+// prompt at once when told to.
+class DialogTracker : public DevToolsEventListener, public DialogMessageSource {
  public:
   Status GetDialogMessage(std::string* message) override {
-    *message = "are you sure?";
+    if (!open_) return Status(kNoSuchAlert);
+    *message = message_;
     return Status(kOk);
   }
+  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+    if (method == "Page.javascriptDialogClosed") open_ = false;
+    if (method != "Page.javascriptDialogOpening") return Status(kOk);
+    params.GetString("message", &message_);
+    std::string type;
+    params.GetString("type", &type);
+    if (type == "beforeunload" && answers_leave_prompts) {
+      ostrel::DictionaryValue answer;
+      answer.SetBoolean("accept", true);
+      return client->SendCommand("Page.handleJavaScriptDialog", answer);
+    }
+    open_ = true;
+    return Status(kOk);
+  }
+
+  bool answers_leave_prompts = false;
+
+ private:
+  bool open_ = false;
+  std::string message_;
 };
+
+ostrel::DictionaryValue DialogOpening(const std::string& message, const std::string& type = "alert") {
+  ostrel::DictionaryValue params;
+  params.SetString("message", message);
+  params.SetString("type", type);
+  return params;
+}
 
 // Sends one command of its own when it first sees `trigger`.
 class CommandSendingListener : public DevToolsEventListener {
@@ -236,7 +265,8 @@ class CommandSendingListener : public DevToolsEventListener {
 
 TEST_F(DevToolsClientImplTest, ADialogFailsTheCommandsItHoldsBack) {
   Connect();
-  FixedDialogMessage dialog;
+  DialogTracker dialog;
+  client_->AddListener(&dialog);
   client_->SetDialogMessageSource(&dialog);
   // The outer command's wait meets an event whose listener sends a second
   // command; then the dialog opens. Of two more commands sent meanwhile, one
@@ -253,7 +283,7 @@ TEST_F(DevToolsClientImplTest, ADialogFailsTheCommandsItHoldsBack) {
       socket->QueueEvent("Page.frameNavigated", ostrel::DictionaryValue());
     } else if (method == "Page.inner") {
       inner_id = IdOf(command);
-      socket->QueueEvent("Page.javascriptDialogOpening", ostrel::DictionaryValue());
+      socket->QueueEvent("Page.javascriptDialogOpening", DialogOpening("are you sure?"));
     } else if (method == "Inspector.enable") {
       std::string purpose;
       command.GetString("params.purpose", &purpose);
@@ -272,8 +302,10 @@ TEST_F(DevToolsClientImplTest, ADialogFailsTheCommandsItHoldsBack) {
   EXPECT_EQ(listener.command_status().code(), kUnexpectedAlertOpen);
   EXPECT_EQ(listener.command_status().message(), "unexpected alert open: {Alert text : are you sure?}");
 
-  // The held-back responses arrive at last and trouble nobody; a command
-  // sent after the round trip is unaffected.
+  // Once the dialog has closed, the held-back responses arrive at last and
+  // trouble nobody.
+  socket_->QueueEvent("Page.javascriptDialogClosed", ostrel::DictionaryValue());
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
   socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
     socket->QueueResult(outer_id, ostrel::DictionaryValue());
     socket->QueueResult(inner_id, ostrel::DictionaryValue());
@@ -303,6 +335,149 @@ TEST_F(DevToolsClientImplTest, AResponseThatCameBeforeTheRoundTripStillSucceeds)
   EXPECT_TRUE(listener.command_status().IsOk()) << listener.command_status().message();
   // Without a dialog manager the error has no dialog text.
   EXPECT_EQ(outer.message(), "unexpected alert open");
+}
+
+class DevToolsClientImplDialogTest : public DevToolsClientImplTest {
+ protected:
+  void SetUp() override {
+    DevToolsClientImplTest::SetUp();
+    Connect();
+    client_->AddListener(&dialog_);
+    client_->SetDialogMessageSource(&dialog_);
+  }
+
+  // The commands sent from now on.
+  std::vector<std::string> SentSince(size_t first) {
+    std::vector<std::string> methods = socket_->SentMethods();
+    return std::vector<std::string>(methods.begin() + first, methods.end());
+  }
+
+  DialogTracker dialog_;
+};
+
+// Answers the round trip that finds held-back commands, and the dialog.
+void BrowserSideScript(FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+  const std::string method = MethodOf(command);
+  if (method == "Inspector.enable" || method == "Page.handleJavaScriptDialog") EchoScript(socket, command);
+}
+
+TEST_F(DevToolsClientImplDialogTest, ADialogOpenBeforeTheSendFailsTheCallUnsent) {
+  socket_->SetScript(BrowserSideScript);
+  socket_->QueueEvent("Page.javascriptDialogOpening", DialogOpening("already open"));
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
+  const size_t first = socket_->sent().size();
+
+  std::unique_ptr<ostrel::DictionaryValue> result;
+  Status status = client_->SendCommandAndGetResult("Runtime.evaluate", ostrel::DictionaryValue(), &result);
+  EXPECT_EQ(status.message(), "unexpected alert open: {Alert text : already open}");
+  // What nobody waits for goes out, to take effect behind the dialog; the
+  // answer to the dialog itself goes through.
+  EXPECT_TRUE(client_->SendCommandAndIgnoreResponse("Emulation.clearDeviceMetricsOverride", {}).IsOk());
+  EXPECT_TRUE(client_->SendCommand("Page.handleJavaScriptDialog", {}).IsOk());
+  EXPECT_THAT(SentSince(first), ElementsAre("Emulation.clearDeviceMetricsOverride", "Page.handleJavaScriptDialog"));
+
+  socket_->QueueEvent("Page.javascriptDialogClosed", ostrel::DictionaryValue());
+  socket_->SetScript(EchoScript);
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
+  EXPECT_TRUE(client_->SendCommand("Runtime.evaluate", {}).IsOk());
+}
+
+TEST_F(DevToolsClientImplDialogTest, ADialogThatOpensDuringTheWaitFailsTheCallAtOnce) {
+  // The page never answers the call: its dialog holds the answer back.
+  socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    if (MethodOf(command) == "Runtime.evaluate") {
+      socket->QueueEvent("Page.javascriptDialogOpening", DialogOpening("during"));
+    }
+    BrowserSideScript(socket, command);
+  });
+  Status status = client_->SendCommand("Runtime.evaluate", ostrel::DictionaryValue());
+  EXPECT_EQ(status.message(), "unexpected alert open: {Alert text : during}");
+}
+
+TEST_F(DevToolsClientImplDialogTest, ADialogBetweenTwoCallsOfOneCommandFailsTheSecondUnsent) {
+  // The first call is answered before the round trip that finds held-back
+  // commands; the dialog is open by then.
+  socket_->SetScript([](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    if (MethodOf(command) == "DOM.getDocument") {
+      socket->QueueEvent("Page.javascriptDialogOpening", DialogOpening("between"));
+      EchoScript(socket, command);
+    }
+    BrowserSideScript(socket, command);
+  });
+  ASSERT_TRUE(client_->SendCommand("DOM.getDocument", ostrel::DictionaryValue()).IsOk());
+  const size_t first = socket_->sent().size();
+
+  Status status = client_->SendCommand("Runtime.callFunctionOn", ostrel::DictionaryValue());
+  EXPECT_EQ(status.message(), "unexpected alert open: {Alert text : between}");
+  EXPECT_THAT(SentSince(first), ElementsAre());
+}
+
+TEST_F(DevToolsClientImplDialogTest, ARestoreBehindADialogRunsOnceTheHeldBackAnswersHaveCome) {
+  int capture_id = 0;
+  socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    const std::string method = MethodOf(command);
+    if (method == "Page.captureScreenshot") {
+      capture_id = IdOf(command);
+      socket->QueueEvent("Page.javascriptDialogOpening", DialogOpening("resized"));
+    } else if (method == "Page.handleJavaScriptDialog") {
+      socket->QueueEvent("Page.javascriptDialogClosed", ostrel::DictionaryValue());
+      EchoScript(socket, command);
+      // The capture that the dialog held back is answered only now.
+      socket->QueueResult(capture_id, ostrel::DictionaryValue());
+    } else if (method == "Runtime.evaluate" || method == "Emulation.clearDeviceMetricsOverride") {
+      EchoScript(socket, command);
+    } else {
+      BrowserSideScript(socket, command);
+    }
+  });
+  EXPECT_EQ(client_->SendCommand("Page.captureScreenshot", {}).code(), kUnexpectedAlertOpen);
+  bool restored = false;
+  bool capture_answer_unread = false;
+  ASSERT_TRUE(client_
+                  ->RestoreWhenAnswering([&] {
+                    restored = true;
+                    capture_answer_unread = socket_->HasPendingMessage();
+                    return client_->SendCommand("Emulation.clearDeviceMetricsOverride", {});
+                  })
+                  .IsOk());
+  EXPECT_FALSE(restored);
+  ASSERT_TRUE(client_->SendCommand("Page.handleJavaScriptDialog", {}).IsOk());
+  EXPECT_FALSE(restored);
+
+  const size_t first = socket_->sent().size();
+  EXPECT_TRUE(client_->SendCommand("Runtime.evaluate", {}).IsOk());
+  EXPECT_TRUE(restored);
+  EXPECT_FALSE(capture_answer_unread);
+  EXPECT_THAT(SentSince(first), ElementsAre("Emulation.clearDeviceMetricsOverride", "Runtime.evaluate"));
+
+  // With the page answering, a restore runs at once.
+  restored = false;
+  ASSERT_TRUE(client_
+                  ->RestoreWhenAnswering([&] {
+                    restored = true;
+                    return Status(kOk);
+                  })
+                  .IsOk());
+  EXPECT_TRUE(restored);
+}
+
+TEST_F(DevToolsClientImplDialogTest, ALeavePromptAnsweredAtOnceHoldsNothingBack) {
+  dialog_.answers_leave_prompts = true;
+  int navigate_id = 0;
+  socket_->SetScript([&](FakeSyncWebSocket* socket, const ostrel::DictionaryValue& command) {
+    const std::string method = MethodOf(command);
+    if (method == "Page.navigate") {
+      navigate_id = IdOf(command);
+      socket->QueueEvent("Page.javascriptDialogOpening", DialogOpening("", "beforeunload"));
+    } else if (method == "Page.handleJavaScriptDialog") {
+      EchoScript(socket, command);
+      socket->QueueEvent("Page.javascriptDialogClosed", ostrel::DictionaryValue());
+      socket->QueueResult(navigate_id, ostrel::DictionaryValue());
+    }
+  });
+  const size_t first = socket_->sent().size();
+  EXPECT_TRUE(client_->SendCommand("Page.navigate", ostrel::DictionaryValue()).IsOk());
+  EXPECT_THAT(SentSince(first), ElementsAre("Page.navigate", "Page.handleJavaScriptDialog"));
 }
 
 // Records what it is told, in order, and can fail on a chosen event.

@@ -28,18 +28,28 @@ class JavaScriptDialogManager : public DevToolsEventListener, public DialogMessa
   // kNoSuchAlert when no dialog is open.
   Status GetTypeOfDialog(std::string* type);
   // Answers the oldest dialog. A null `prompt_text` sends the dialog's
-  // default prompt.
+  // default prompt. kNoSuchAlert, with the dialog forgotten, when the browser
+  // no longer shows it.
   Status HandleDialog(bool accept, const std::string* prompt_text);
+
+  // While set, a page's prompt to confirm leaving it ("beforeunload") is
+  // accepted as it opens: the driver is navigating away on purpose. A new
+  // top-level document ends it, as its own prompts are not the driver's.
+  void SetAcceptsLeavePrompts(bool accepts) { accepts_leave_prompts_ = accepts; }
 
   Status OnConnected(DevToolsClient* client) override;
   Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override;
 
  private:
+  Status SendAnswer(bool accept, const std::string& prompt_text);
+  void Forget();
+
   DevToolsClient* client_;
   std::deque<std::string> dialog_messages_;
   std::deque<std::string> dialog_types_;
   // Of the most recently opened dialog; outlives the dialog.
   std::string prompt_text_;
+  bool accepts_leave_prompts_ = false;
 };
 
 #endif  // VELMORADRIVER_HALVEX_JAVASCRIPT_DIALOG_MANAGER_H_

@@ -101,6 +101,49 @@ TEST_F(JavaScriptDialogManagerTest, ClosedEventDuringHandlingLeavesNothingToRemo
   EXPECT_FALSE(manager_.IsDialogOpen());
 }
 
+TEST_F(JavaScriptDialogManagerTest, ADialogGoesWithItsPage) {
+  ostrel::DictionaryValue child_frame;
+  child_frame.SetString("frame.id", "child");
+  child_frame.SetString("frame.parentId", "main");
+  ostrel::DictionaryValue main_frame;
+  main_frame.SetString("frame.id", "main");
+
+  ASSERT_TRUE(Open("late").IsOk());
+  ASSERT_TRUE(client_.DeliverEvent("Page.frameNavigated", child_frame).IsOk());
+  EXPECT_TRUE(manager_.IsDialogOpen());
+  ASSERT_TRUE(client_.DeliverEvent("Page.frameNavigated", main_frame).IsOk());
+  EXPECT_FALSE(manager_.IsDialogOpen());
+
+  // A dialog the browser no longer shows is forgotten, without a second try.
+  ASSERT_TRUE(Open("gone").IsOk());
+  client_.AddResponse("Page.handleJavaScriptDialog",
+                      Status(kUnknownError, R"(unhandled inspector error: {"message":"No dialog is showing"})"));
+  EXPECT_EQ(manager_.HandleDialog(true, nullptr).code(), kNoSuchAlert);
+  EXPECT_FALSE(manager_.IsDialogOpen());
+  EXPECT_EQ(client_.sent_commands().size(), 1u);
+}
+
+TEST_F(JavaScriptDialogManagerTest, LeavePromptsAreAcceptedAsTheyOpenWhileTheDriverNavigates) {
+  manager_.SetAcceptsLeavePrompts(true);
+  ASSERT_TRUE(Open("", "beforeunload").IsOk());
+  EXPECT_FALSE(manager_.IsDialogOpen());
+  // Other dialogs stay for the client to answer.
+  ASSERT_TRUE(Open("hello", "alert").IsOk());
+  EXPECT_TRUE(manager_.IsDialogOpen());
+  ASSERT_EQ(client_.sent_commands().size(), 1u);
+  bool accept = false;
+  ASSERT_TRUE(client_.sent_commands()[0].params->GetBoolean("accept", &accept));
+  EXPECT_TRUE(accept);
+
+  // The new document's own prompts are the client's.
+  ostrel::DictionaryValue main_frame;
+  main_frame.SetString("frame.id", "main");
+  ASSERT_TRUE(client_.DeliverEvent("Page.frameNavigated", main_frame).IsOk());
+  ASSERT_TRUE(Open("", "beforeunload").IsOk());
+  EXPECT_TRUE(manager_.IsDialogOpen());
+  EXPECT_EQ(client_.sent_commands().size(), 1u);
+}
+
 TEST_F(JavaScriptDialogManagerTest, ConnectingForgetsDialogsAndEnablesPage) {
   ASSERT_TRUE(Open("old").IsOk());
   ASSERT_TRUE(client_.Connect().IsOk());

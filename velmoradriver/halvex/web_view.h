@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/base/callback.h"
 #include "ostrel/base/files/file_path.h"
 #include "ostrel/base/time.h"
 #include "velmoradriver/status.h"
@@ -50,6 +51,11 @@ class WebView {
   virtual Status SendCommandAndGetResult(const std::string& method, const ostrel::DictionaryValue& params,
                                          std::unique_ptr<ostrel::Value>* value) = 0;
   virtual Status TraverseHistory(int delta, const Timeout* timeout) = 0;
+  // Runs `restore`, which puts back what the driver changed on the page, at
+  // once when the page can answer; otherwise, as behind a dialog, before the
+  // first command after the dialog is gone and what it held back has been
+  // answered (an answer still on its way could undo the restore).
+  virtual Status RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) = 0;
 
   virtual Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
                                 std::unique_ptr<ostrel::Value>* result) = 0;

@@ -157,6 +157,7 @@ Status WebViewImpl::Load(const std::string& url, const Timeout* timeout) {
     return Status(kUnknownError, "unsupported protocol");
   }
   ostrel::DictionaryValue params = StringParams("url", url);
+  AcceptLeavePrompts();
   if (IsNonBlocking()) {
     // Nobody waits for the old load or for the new one.
     client_->SendCommand("Page.stopLoading", ostrel::DictionaryValue());
@@ -168,6 +169,7 @@ Status WebViewImpl::Load(const std::string& url, const Timeout* timeout) {
 Status WebViewImpl::Reload(const Timeout* timeout) {
   ostrel::DictionaryValue params;
   params.SetBoolean("ignoreCache", false);
+  AcceptLeavePrompts();
   return client_->SendCommandWithTimeout("Page.reload", params, timeout);
 }
 
@@ -222,7 +224,21 @@ Status WebViewImpl::TraverseHistory(int delta, const Timeout* timeout) {
   }
   ostrel::DictionaryValue params;
   params.SetInteger("entryId", entry_id);
+  AcceptLeavePrompts();
   return client_->SendCommandWithTimeout("Page.navigateToHistoryEntry", params, timeout);
+}
+
+void WebViewImpl::AcceptLeavePrompts() {
+  // The prompt may open after the navigation's answer, while the navigation
+  // is waited for; the wait ends the acceptance.
+  if (dialog_manager_) dialog_manager_->SetAcceptsLeavePrompts(true);
+}
+
+Status WebViewImpl::RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) {
+  if (auto* client_impl = dynamic_cast<DevToolsClientImpl*>(client_.get())) {
+    return client_impl->RestoreWhenAnswering(std::move(restore));
+  }
+  return std::move(restore).Run();
 }
 
 Status WebViewImpl::TraverseHistoryWithJavaScript(int delta) {
@@ -265,6 +281,7 @@ Status WebViewImpl::WaitForPendingNavigations(const std::string& frame, const Ti
       status = stop_status;
     }
   }
+  dialog_manager_->SetAcceptsLeavePrompts(false);
   LOG(INFO) << "Done waiting for pending navigations. Status: " << status.message();
   return status;
 }

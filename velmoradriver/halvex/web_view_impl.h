@@ -71,6 +71,7 @@ class WebViewImpl : public WebView {
   Status SendCommandAndGetResult(const std::string& method, const ostrel::DictionaryValue& params,
                                  std::unique_ptr<ostrel::Value>* value) override;
   Status TraverseHistory(int delta, const Timeout* timeout) override;
+  Status RestoreWhenPageAnswers(ostrel::OnceCallback<Status()> restore) override;
   Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
                         std::unique_ptr<ostrel::Value>* result) override;
   Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
@@ -130,6 +131,9 @@ class WebViewImpl : public WebView {
   // nearest ancestor with one; null for a service worker.
   PageLoadStrategy* GetPageLoadStrategy() const;
   Status TraverseHistoryWithJavaScript(int delta);
+  // Until the next navigation wait ends: the navigation about to be sent
+  // leaves the page even if it asks to confirm.
+  void AcceptLeavePrompts();
   Status GetExecutionContextIdForFrame(const std::string& frame, int* context_id);
   CastTracker* GetCastTracker();
   // Frame routing: when a child view owns `frame`, what `operation` gives on
