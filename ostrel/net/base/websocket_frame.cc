@@ -1,5 +1,8 @@
 #include "ostrel/net/base/websocket_frame.h"
 
+#include <algorithm>
+#include <array>
+
 #include "ostrel/base/system/rand_util.h"
 
 namespace ostrel::net {
@@ -52,8 +55,22 @@ void MaskWebSocketFramePayload(const WebSocketMaskingKey& key, uint64_t frame_of
 }
 
 WebSocketMaskingKey GenerateWebSocketMaskingKey() {
+  // A call into the generator for every frame's four bytes is a visible share
+  // of a round trip's CPU, so each thread draws a block at a time and hands it
+  // out four bytes apiece.
+  struct RandomBlock {
+    std::array<uint8_t, 4096> bytes;
+    size_t used = sizeof(bytes);
+  };
+  thread_local RandomBlock block;
+  static_assert(sizeof(block.bytes) % WebSocketMaskingKey::kSize == 0);
+  if (block.used == block.bytes.size()) {
+    RandBytes(block.bytes.data(), block.bytes.size());
+    block.used = 0;
+  }
   WebSocketMaskingKey key;
-  RandBytes(key.key.data(), key.key.size());
+  std::copy_n(block.bytes.begin() + block.used, key.key.size(), key.key.begin());
+  block.used += key.key.size();
   return key;
 }
 

@@ -1,6 +1,9 @@
 #include "ostrel/net/base/websocket_frame.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -74,6 +77,18 @@ TEST(WebSocketFrameTest, MaskingIsItsOwnInverseAndContinuesAcrossPieces) {
 
 TEST(WebSocketFrameTest, GeneratedKeysDiffer) {
   EXPECT_NE(GenerateWebSocketMaskingKey().key, GenerateWebSocketMaskingKey().key);
+}
+
+// Keys come from blocks of random bytes; a used-up block must be drawn anew,
+// not handed out again.
+TEST(WebSocketFrameTest, KeysDifferAcrossRandomBlocks) {
+  constexpr size_t kKeysPerWindow = 1024;  // a block's worth of four-byte keys
+  std::vector<std::array<uint8_t, WebSocketMaskingKey::kSize>> keys;
+  for (size_t i = 0; i < 3 * kKeysPerWindow; ++i) keys.push_back(GenerateWebSocketMaskingKey().key);
+  for (size_t window = 1; window < 3; ++window) {
+    EXPECT_FALSE(std::equal(keys.begin(), keys.begin() + kKeysPerWindow, keys.begin() + window * kKeysPerWindow))
+        << "window " << window;
+  }
 }
 
 }  // namespace
