@@ -281,6 +281,7 @@ def driver_commands(session):
         "ExecuteScript": lambda: session.command("POST", "/execute/sync", {"script": "return 1", "args": []}),
         "GetTitle": lambda: session.command("GET", "/title"),
         "FindElement": lambda: session.command("POST", "/element", {"using": "css selector", "value": "#target"}),
+        "GetElementText": lambda: session.command("GET", f"/element/{element}/text"),
         "ClickElement": lambda: session.command("POST", f"/element/{element}/click", {}),
         "Screenshot": lambda: session.command("GET", "/screenshot"),
     }
@@ -295,6 +296,9 @@ def command_pairs(session, page, rounds, iterations, replays):
     def evaluate_raw(expression, **extra):
         return lambda: page.call("Runtime.evaluate", {"expression": expression, "returnByValue": True, **extra})
 
+    # The driver over the floor of its own DevTools calls.
+    replay_goals = {"ExecuteScript": 1.1, "GetTitle": 1.1, "FindElement": 1.1, "GetElementText": 1.1}
+
     def attempt(name, goal, driver_side, raw_side, count=iterations, replay_of=None):
         try:
             driver_side()
@@ -306,7 +310,7 @@ def command_pairs(session, page, rounds, iterations, replays):
         if calls:
             calls = [(method, json.loads(params.replace(replays["element"], element))) for method, params in calls]
             replay_name = f"  {replay_of} / bare replay of its {len(calls)} DevTools calls"
-            results.append(compare(replay_name, None, driver_side,
+            results.append(compare(replay_name, replay_goals.get(replay_of), driver_side,
                                    lambda: [page.call(method, params) for method, params in calls], rounds, count))
 
     attempt("DevTools pass-through Runtime.evaluate \"1\" / Runtime.evaluate \"1\"", None,
@@ -326,6 +330,8 @@ def command_pairs(session, page, rounds, iterations, replays):
     attempt("FindElement by CSS / Runtime.evaluate of querySelector", 2.0, commands["FindElement"], find_raw,
             replay_of="FindElement")
     page.call("Runtime.releaseObjectGroup", {"objectGroup": "bench"})
+    attempt("GetElementText / Runtime.evaluate of the element's innerText", None, commands["GetElementText"],
+            evaluate_raw("document.querySelector('#target').innerText"), replay_of="GetElementText")
 
     button = page.call("Runtime.evaluate", {"expression": "document.querySelector('#target')"})["result"]["objectId"]
 

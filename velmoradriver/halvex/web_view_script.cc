@@ -118,9 +118,19 @@ Status BuildCallFunctionExpression(const std::string& function, const ostrel::Li
   if (!ostrel::JsonWriter::Write(args, &args_json)) {
     return Status(kUnknownError, "unable to serialize the function arguments");
   }
-  const char* format = unwrapped_return ? "(%s).apply(null, [%s, %s, %s, true])" : "(%s).apply(null, [%s, %s, %s])";
-  *expression =
-      ostrel::StringPrintf(format, kCallFunctionScript, function.c_str(), args_json.c_str(), w3c ? "true" : "false");
+  // Built on every script call around a 5 KB wrapper: one reservation, then
+  // plain appends.
+  static const std::string_view wrapper = kCallFunctionScript;
+  const std::string_view dialect = w3c ? "true" : "false";
+  const std::string_view ending = unwrapped_return ? ", true])" : "])";
+  constexpr std::string_view kApply = ").apply(null, [";
+  constexpr std::string_view kSeparator = ", ";
+  std::string built;
+  built.reserve(1 + wrapper.size() + kApply.size() + function.size() + kSeparator.size() + args_json.size() +
+                kSeparator.size() + dialect.size() + ending.size());
+  built.append("(").append(wrapper).append(kApply).append(function).append(kSeparator).append(args_json);
+  built.append(kSeparator).append(dialect).append(ending);
+  *expression = std::move(built);
   return Status(kOk);
 }
 

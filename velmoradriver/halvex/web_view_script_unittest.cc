@@ -135,6 +135,11 @@ TEST(BuildCallFunctionExpressionTest, AppliesTheScriptToTheFunctionArgumentsAndD
 
   ASSERT_TRUE(BuildCallFunctionExpression("f", args, false, true, &expression).IsOk());
   EXPECT_THAT(expression, EndsWith(", [f, [1,\"a\\\"b\"], false, true])"));
+
+  // A script may hold any character, a NUL too; none ends its text early.
+  const std::string with_nul("function() { return '\0 after'; }", 32);
+  ASSERT_TRUE(BuildCallFunctionExpression(with_nul, args, true, false, &expression).IsOk());
+  EXPECT_THAT(expression, EndsWith(").apply(null, [" + with_nul + ", [1,\"a\\\"b\"], true])"));
 }
 
 TEST(BuildCallFunctionExpressionTest, RefusesArgumentsThatCannotBeWritten) {

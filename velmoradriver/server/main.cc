@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -167,6 +168,11 @@ void PrintStartupLines(const ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Screenshots and page sources are messages of tens of MB. A fixed threshold
+  // maps each buffer of 1 MiB or more on its own, so that it goes back to the
+  // system when freed; glibc would otherwise raise its threshold after the
+  // first such free and keep the later ones in its heaps.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   BlockTerminationSignals();
   ostrel::CommandLine::Init(argc, argv);
   ostrel::ExitManager exit_manager;

@@ -1,5 +1,9 @@
 #include "ostrel/net/base/websocket_frame.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "ostrel/base/system/rand_util.h"
 
 namespace ostrel::net {
@@ -44,16 +48,40 @@ void WriteWebSocketFrameHeader(const WebSocketFrameHeader& header, std::string* 
 }
 
 void MaskWebSocketFramePayload(const WebSocketMaskingKey& key, uint64_t frame_offset, char* data, size_t size) {
-  size_t key_index = frame_offset % WebSocketMaskingKey::kSize;
-  for (size_t i = 0; i < size; ++i) {
-    data[i] = static_cast<char>(data[i] ^ key.key[key_index]);
-    key_index = (key_index + 1) % WebSocketMaskingKey::kSize;
+  // Every command is masked whole, some of them tens of KB, so the key is
+  // applied eight bytes at a time: the key rotated to this offset, twice over.
+  constexpr size_t kKeySize = WebSocketMaskingKey::kSize;
+  std::array<uint8_t, 2 * kKeySize> pattern;
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = key.key[(frame_offset + i) % kKeySize];
+  uint64_t word_mask;
+  std::memcpy(&word_mask, pattern.data(), sizeof(word_mask));
+  size_t i = 0;
+  for (; i + sizeof(word_mask) <= size; i += sizeof(word_mask)) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof(word));
+    word ^= word_mask;
+    std::memcpy(data + i, &word, sizeof(word));
   }
+  for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ pattern[i % kKeySize]);
 }
 
 WebSocketMaskingKey GenerateWebSocketMaskingKey() {
+  // A call into the generator for every frame's four bytes is a visible share
+  // of a round trip's CPU, so each thread draws a block at a time and hands it
+  // out four bytes apiece.
+  struct RandomBlock {
+    std::array<uint8_t, 4096> bytes;
+    size_t used = sizeof(bytes);
+  };
+  thread_local RandomBlock block;
+  static_assert(sizeof(block.bytes) % WebSocketMaskingKey::kSize == 0);
+  if (block.used == block.bytes.size()) {
+    RandBytes(block.bytes.data(), block.bytes.size());
+    block.used = 0;
+  }
   WebSocketMaskingKey key;
-  RandBytes(key.key.data(), key.key.size());
+  std::copy_n(block.bytes.begin() + block.used, key.key.size(), key.key.begin());
+  block.used += key.key.size();
   return key;
 }
 

@@ -1,6 +1,9 @@
 #include "ostrel/net/base/websocket_frame.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -72,8 +75,38 @@ TEST(WebSocketFrameTest, MaskingIsItsOwnInverseAndContinuesAcrossPieces) {
   EXPECT_EQ(whole, plain);
 }
 
+// Payloads are masked a word at a time; every offset and length, also the
+// short tails and those shorter than a word, must match byte-by-byte masking.
+TEST(WebSocketFrameTest, MaskingMatchesTheKeyByteForEveryOffsetAndLength) {
+  const WebSocketMaskingKey key{{0xa1, 0x5b, 0x3c, 0xf4}};
+  std::string plain(1027, '\0');
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7);
+  for (uint64_t offset : {0, 1, 2, 3, 4, 5, 6, 7, 1 << 20}) {
+    for (size_t length : {0, 1, 3, 7, 8, 9, 16, 1027}) {
+      std::string masked = plain.substr(0, length);
+      MaskWebSocketFramePayload(key, offset, masked.data(), masked.size());
+      for (size_t i = 0; i < length; ++i) {
+        ASSERT_EQ(static_cast<uint8_t>(masked[i]), static_cast<uint8_t>(plain[i] ^ key.key[(offset + i) % 4]))
+            << "offset " << offset << ", length " << length << ", byte " << i;
+      }
+    }
+  }
+}
+
 TEST(WebSocketFrameTest, GeneratedKeysDiffer) {
   EXPECT_NE(GenerateWebSocketMaskingKey().key, GenerateWebSocketMaskingKey().key);
+}
+
+// Keys come from blocks of random bytes; a used-up block must be drawn anew,
+// not handed out again.
+TEST(WebSocketFrameTest, KeysDifferAcrossRandomBlocks) {
+  constexpr size_t kKeysPerWindow = 1024;  // a block's worth of four-byte keys
+  std::vector<std::array<uint8_t, WebSocketMaskingKey::kSize>> keys;
+  for (size_t i = 0; i < 3 * kKeysPerWindow; ++i) keys.push_back(GenerateWebSocketMaskingKey().key);
+  for (size_t window = 1; window < 3; ++window) {
+    EXPECT_FALSE(std::equal(keys.begin(), keys.begin() + kKeysPerWindow, keys.begin() + window * kKeysPerWindow))
+        << "window " << window;
+  }
 }
 
 }  // namespace
