@@ -50,7 +50,7 @@ function rgbaText(components) {
 
 function channels(match) {
   const values = listMap([match[1], match[2], match[3]], Number);
-  return listFind(values, value => value > 255) === undefined ? values : null;
+  return listFind(values, value => value > 255) ? null : values;
 }
 
 function withAlpha(channels, alpha) {
@@ -61,7 +61,8 @@ function withAlpha(channels, alpha) {
 function hexChannels(hex) {
   const match = HEX_PATTERN.exec(hex);
   if (!match) return null;
-  const pairs = match[1] ? [match[1] + match[1], match[2] + match[2], match[3] + match[3]] : [match[4], match[5], match[6]];
+  const pairs = match[1] ? [match[1] + match[1], match[2] + match[2], match[3] + match[3]]
+                         : [match[4], match[5], match[6]];
   return listMap(pairs, pair => parseInt(pair, 16));
 }
 

@@ -78,6 +78,10 @@ endfunction()
 
 # The script of `file`, includes expanded, in `out`.
 function(read_script file out)
+  # Only to stop at a cycle, which the expansion would pass over.
+  set(order "")
+  set(walking "")
+  add_in_include_order("${file}" order walking)
   set(in_script "${file}")
   expanded_text("${file}" in_script text)
   compact("${text}" "${file}" text)
@@ -93,6 +97,9 @@ endfunction()
 
 # Stops the build when a code in status_codes.js differs from STATUS_HEADER.
 function(check_status_codes)
+  if(NOT EXISTS "${STATUS_HEADER}")
+    message(FATAL_ERROR "STATUS_HEADER names no file: \"${STATUS_HEADER}\"")
+  endif()
   file(READ "${STATUS_HEADER}" header)
   string(REGEX MATCHALL "\n  k[A-Za-z]+ = [0-9]+" codes "${header}")
   foreach(code IN LISTS codes)
