@@ -30,7 +30,9 @@ function scrollRegionIntoView(element, region, center) {
                    {width: container.clientWidth, height: container.clientHeight});
   }
   const viewport = viewportSize(doc);
-  for (const container of [html, doc.body]) {
+  const outermost = [html, doc.body];
+  for (let i = 0; i < outermost.length; i++) {
+    const container = outermost[i];
     if (container) scrollRegionIn(container, element, region, center, {left: 0, top: 0}, viewport);
   }
 }

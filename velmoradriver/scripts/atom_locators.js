@@ -118,7 +118,9 @@ function byRelative(target, root) {
     throw atomError(INVALID_ARGUMENT, 'A relative locator needs a root locator');
   }
   let candidates = findWith(target.root, root, false);
-  for (const filter of target.filters || []) {
+  const filters = target.filters || [];
+  for (let i = 0; i < filters.length; i++) {
+    const filter = filters[i];
     const test = RELATIVE_FILTERS[filter.kind];
     if (!test) throw atomError(INVALID_ARGUMENT, 'Unsupported relative filter: ' + filter.kind);
     const args = filter.args || [];

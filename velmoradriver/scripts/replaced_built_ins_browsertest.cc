@@ -15,6 +15,7 @@ const std::map<std::string, TestPage> kPages = {
      "<div id='block'>first line<p id='para' style='color: #0f0'>second <b>line</b></p></div>"
      "<a id='link' href='/x'>a link</a><span id='named' name='n'>n</span>"
      "<input id='text' value='some text'><input id='box' type='checkbox'>"
+     "<div id='placed' style='position: absolute; left: 300px; top: 10px; width: 20px; height: 10px'></div>"
      "<map name='m'><area id='poly' shape='poly' coords='10,10,30,5,20,40'></map><img usemap='#m'>"
      "<script>"
      "for (const name of ['concat', 'every', 'filter', 'find', 'forEach', 'includes', 'indexOf', 'join', 'map',"
@@ -81,6 +82,7 @@ TEST_F(ReplacedBuiltInsTest, ReadingWorks) {
   EXPECT_EQ(Run(kIsEnabledAtom, "[" + Element("#text") + "]"), "true");
   EXPECT_EQ(Call(kGetElementRegionScript, "[" + Element("#poly") + "]"),
             R"({"height":35,"left":10,"top":5,"width":20})");
+  EXPECT_EQ(Call(kGetElementLocationScript, "[" + Element("#placed") + ", true]"), R"({"x":310,"y":15})");
 }
 
 TEST_F(ReplacedBuiltInsTest, ClickingAndClearingWork) {
