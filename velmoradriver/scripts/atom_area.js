@@ -1,9 +1,11 @@
+// @include atom_base.js
 // The box of an image map's area inside its image, from its shape and
 // coordinates; a missing shape is a rectangle. Throws for a shape it does not
 // know or coordinates the shape cannot have.
 function areaShapeBox(area) {
   const shape = (area.getAttribute('shape') || 'rect').toLowerCase();
-  const coords = (area.getAttribute('coords') || '').split(',').map(text => parseFloat(text));
+  const coordText = (area.getAttribute('coords') || '').split(',');
+  const coords = listMap(coordText, text => parseFloat(text));
   const wrongCount = () => new Error('failed to detect the region of the area');
   if (shape === 'rect') {
     if (coords.length !== 4) throw wrongCount();
@@ -21,8 +23,8 @@ function areaShapeBox(area) {
   }
   if (shape === 'poly') {
     if (coords.length < 2) throw wrongCount();
-    const xs = coords.filter((value, index) => index % 2 === 0);
-    const ys = coords.filter((value, index) => index % 2 === 1);
+    const xs = listFilter(coords, (value, index) => index % 2 === 0);
+    const ys = listFilter(coords, (value, index) => index % 2 === 1);
     const left = Math.min.apply(null, xs), top = Math.min.apply(null, ys);
     return {left: left, top: top, width: Math.max.apply(null, xs) - left, height: Math.max.apply(null, ys) - top};
   }

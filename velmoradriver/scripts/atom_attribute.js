@@ -1,5 +1,6 @@
-// Needs atom_base.js. An attribute's value as the user means it: booleans as
-// "true" or null, URLs resolved, properties where they say more.
+// @include atom_base.js
+// An attribute's value as the user means it: booleans as "true" or null, URLs
+// resolved, properties where they say more.
 
 const BOOLEAN_ATTRIBUTES = [
   'allowfullscreen', 'allowpaymentrequest', 'allowusermedia', 'async', 'autofocus', 'autoplay', 'checked',
@@ -35,7 +36,7 @@ function getAttribute(element, name) {
     }
     return String(element.spellcheck);
   }
-  if (BOOLEAN_ATTRIBUTES.indexOf(lower) !== -1) {
+  if (listHas(BOOLEAN_ATTRIBUTES, lower)) {
     return element.hasAttribute(lower) || element[propertyName(lower)] === true ? 'true' : null;
   }
   let value = element[propertyName(name)];

@@ -1,10 +1,6 @@
-// Status codes, errors and the node tests that every atom uses.
-const NO_SUCH_ELEMENT = 7;
-const ELEMENT_NOT_VISIBLE = 11;
-const INVALID_ELEMENT_STATE = 12;
-const UNKNOWN_ERROR = 13;
-const INVALID_SELECTOR = 32;
-const INVALID_ARGUMENT = 61;
+// @include status_codes.js
+// @include lists.js
+// Errors and the node tests that every atom uses.
 const ELEMENT_NODE = 1;
 const TEXT_NODE = 3;
 const DOCUMENT_NODE = 9;

@@ -1,5 +1,7 @@
-// Needs atom_base.js, atom_style.js and atom_area.js. Boxes of elements,
-// image maps included.
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_area.js
+// Boxes of elements, image maps included.
 
 // The first image of the document that uses the map.
 function imageOfMap(map) {

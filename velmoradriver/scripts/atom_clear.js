@@ -1,5 +1,10 @@
-// Needs atom_base.js, atom_style.js, atom_box.js, atom_overflow.js,
-// atom_shown.js and atom_enabled.js. Empties what a user can edit.
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_box.js
+// @include atom_overflow.js
+// @include atom_shown.js
+// @include atom_enabled.js
+// Empties what a user can edit.
 
 const CLEARABLE_INPUT_TYPES = ['text', 'search', 'tel', 'url', 'email', 'password', 'number', 'file', 'range',
                                'date', 'month', 'week', 'time', 'datetime-local', 'color'];
@@ -18,7 +23,7 @@ function isUserEditable(element) {
   const tag = tagOf(element);
   if (tag === 'TEXTAREA') return !element.readOnly;
   if (tag === 'INPUT') {
-    return CLEARABLE_INPUT_TYPES.indexOf(String(element.type).toLowerCase()) !== -1 && !element.readOnly;
+    return listHas(CLEARABLE_INPUT_TYPES, String(element.type).toLowerCase()) && !element.readOnly;
   }
   return isContentEditable(element);
 }

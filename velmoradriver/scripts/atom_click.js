@@ -1,5 +1,10 @@
-// Needs atom_base.js, atom_style.js, atom_box.js, atom_overflow.js,
-// atom_shown.js and atom_enabled.js. A simulated left-button click.
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_box.js
+// @include atom_overflow.js
+// @include atom_shown.js
+// @include atom_enabled.js
+// A simulated left-button click.
 
 function isFocusable(element) {
   return element.hasAttribute('tabindex') || element.tabIndex >= 0;

@@ -1,4 +1,5 @@
-// Needs atom_base.js. Whether a click at a point would reach the element.
+// @include atom_base.js
+// Whether a click at a point would reach the element.
 
 // The element's outer HTML with its content shortened to "...".
 function shortHtml(element) {

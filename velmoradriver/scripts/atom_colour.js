@@ -1,5 +1,6 @@
-// Needs atom_base.js and atom_style.js. Computed style with colours written
-// as rgba().
+// @include atom_base.js
+// @include atom_style.js
+// Computed style with colours written as rgba().
 
 const COLOUR_PROPERTIES = ['backgroundColor', 'borderTopColor', 'borderRightColor', 'borderBottomColor',
                            'borderLeftColor', 'color', 'outlineColor'];
@@ -44,35 +45,41 @@ const RGB_PATTERN = /^(?:rgb)?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3})\)$/i;
 const HEX_PATTERN = /^#?(?:([0-9a-f])([0-9a-f])([0-9a-f])|([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2}))$/i;
 
 function rgbaText(components) {
-  return 'rgba(' + components.join(', ') + ')';
+  return 'rgba(' + listJoin(components, ', ') + ')';
 }
 
 function channels(match) {
-  const values = [match[1], match[2], match[3]].map(Number);
-  return values.every(value => value <= 255) ? values : null;
+  const values = listMap([match[1], match[2], match[3]], Number);
+  return listFind(values, value => value > 255) ? null : values;
+}
+
+function withAlpha(channels, alpha) {
+  append(channels, alpha);
+  return channels;
 }
 
 function hexChannels(hex) {
   const match = HEX_PATTERN.exec(hex);
   if (!match) return null;
-  const pairs = match[1] ? [match[1] + match[1], match[2] + match[2], match[3] + match[3]] : match.slice(4, 7);
-  return pairs.map(pair => parseInt(pair, 16));
+  const pairs = match[1] ? [match[1] + match[1], match[2] + match[2], match[3] + match[3]]
+                         : [match[4], match[5], match[6]];
+  return listMap(pairs, pair => parseInt(pair, 16));
 }
 
 // The colour as rgba(), or the value unchanged when it is no colour form.
 function normaliseColour(value) {
   let match = RGBA_PATTERN.exec(value);
-  if (match && channels(match)) return rgbaText(channels(match).concat(Number(match[4])));
+  if (match && channels(match)) return rgbaText(withAlpha(channels(match), Number(match[4])));
   match = RGB_PATTERN.exec(value);
-  if (match && channels(match)) return rgbaText(channels(match).concat(1));
+  if (match && channels(match)) return rgbaText(withAlpha(channels(match), 1));
   const keyword = value.toLowerCase();
   const hex = Object.prototype.hasOwnProperty.call(COLOUR_KEYWORDS, keyword) ? COLOUR_KEYWORDS[keyword] : value;
   const rgb = hexChannels(hex);
-  return rgb ? rgbaText(rgb.concat(1)) : value;
+  return rgb ? rgbaText(withAlpha(rgb, 1)) : value;
 }
 
 function getEffectiveStyleNormalised(element, property) {
   const value = getEffectiveStyle(element, property);
-  if (typeof value !== 'string' || COLOUR_PROPERTIES.indexOf(styleName(property)) === -1) return value;
+  if (typeof value !== 'string' || !listHas(COLOUR_PROPERTIES, styleName(property))) return value;
   return normaliseColour(value);
 }

@@ -1,4 +1,5 @@
-// Needs atom_base.js. Whether a form control may be used.
+// @include atom_base.js
+// Whether a form control may be used.
 
 const DISABLEABLE_TAGS = ['BUTTON', 'INPUT', 'OPTGROUP', 'OPTION', 'SELECT', 'TEXTAREA'];
 
@@ -19,7 +20,7 @@ function isInDisabledFieldset(element) {
 
 function isEnabled(element) {
   const tag = tagOf(element);
-  if (DISABLEABLE_TAGS.indexOf(tag) === -1) return true;
+  if (!listHas(DISABLEABLE_TAGS, tag)) return true;
   if (element.disabled) return false;
   if ((tag === 'OPTION' || tag === 'OPTGROUP') && isElement(element.parentNode)) {
     return isEnabled(element.parentNode);

@@ -1,4 +1,5 @@
-// Needs atom_base.js. Where the element lies on the page.
+// @include atom_base.js
+// Where the element lies on the page.
 
 function getLocation(element) {
   const doc = element.ownerDocument;

@@ -1,5 +1,8 @@
-// Needs atom_base.js, atom_style.js and atom_box.js. Scrolls a region of an
-// element into view in each of its scrolling containers and the viewport.
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_box.js
+// Scrolls a region of an element into view in each of its scrolling containers
+// and the viewport.
 
 // The scroll that brings the span [start, start + size) of a container's
 // client area into it.
@@ -27,7 +30,9 @@ function scrollRegionIntoView(element, region, center) {
                    {width: container.clientWidth, height: container.clientHeight});
   }
   const viewport = viewportSize(doc);
-  for (const container of [html, doc.body]) {
+  const outermost = [html, doc.body];
+  for (let i = 0; i < outermost.length; i++) {
+    const container = outermost[i];
     if (container) scrollRegionIn(container, element, region, center, {left: 0, top: 0}, viewport);
   }
 }

@@ -1,13 +1,14 @@
-// Needs atom_base.js and atom_text.js with what it needs. Finding elements
-// below a root by a locator {strategy: selector}.
+// @include atom_base.js
+// @include atom_text.js
+// Finding elements below a root by a locator {strategy: selector}.
 
 function allElementsBelow(root) {
-  return Array.prototype.slice.call(root.querySelectorAll('*'));
+  return listOf(root.querySelectorAll('*'));
 }
 
 function querySelection(root, selector, one, message) {
   try {
-    return one ? root.querySelector(selector) : Array.prototype.slice.call(root.querySelectorAll(selector));
+    return one ? root.querySelector(selector) : listOf(root.querySelectorAll(selector));
   } catch (error) {
     throw atomError(INVALID_SELECTOR, message);
   }
@@ -29,19 +30,19 @@ function byClassName(name, root, one) {
 
 function byId(id, root, one) {
   const hasId = element => element.getAttribute('id') === id;
-  if (!one) return id ? allElementsBelow(root).filter(hasId) : [];
+  if (!one) return id ? listFilter(allElementsBelow(root), hasId) : new ArrayType();
   const doc = root.ownerDocument || root;
   const candidate = doc.getElementById(id);
   if (candidate && hasId(candidate) && candidate !== root && root.contains(candidate)) return candidate;
-  return allElementsBelow(root).find(hasId) || null;
+  return listFind(allElementsBelow(root), hasId) || null;
 }
 
 function byName(name, root) {
-  return allElementsBelow(root).filter(element => element.getAttribute('name') === name);
+  return listFilter(allElementsBelow(root), element => element.getAttribute('name') === name);
 }
 
 function byLinkText(text, root, partial) {
-  return Array.prototype.slice.call(root.querySelectorAll('a')).filter(link => {
+  return listFilter(root.querySelectorAll('a'), link => {
     const shown = getVisibleText(link).trim();
     return partial ? shown.indexOf(text) !== -1 : shown === text;
   });
@@ -49,7 +50,7 @@ function byLinkText(text, root, partial) {
 
 function byTagName(name, root) {
   if (!name) throw atomError(INVALID_SELECTOR, 'Unable to locate an element with the tagName ""');
-  return Array.prototype.slice.call(root.getElementsByTagName(name));
+  return listOf(root.getElementsByTagName(name));
 }
 
 // Every namespace used in the document by a prefix: its own, else the last
@@ -59,7 +60,8 @@ function namespaceResolver(doc) {
   for (const element of doc.getElementsByTagName('*')) {
     const uri = element.namespaceURI;
     if (!uri) continue;
-    const prefix = element.prefix || uri.split('/').filter(segment => segment).pop() || 'xhtml';
+    const segments = listFilter(uri.split('/'), segment => segment);
+    const prefix = element.prefix || segments[segments.length - 1] || 'xhtml';
     namespaces[prefix] = uri;
   }
   return prefix => namespaces[prefix] || null;
@@ -88,8 +90,8 @@ function byXPath(expression, root, one) {
     return node;
   };
   if (one) return checked(result.singleNodeValue);
-  const nodes = [];
-  for (let i = 0; i < result.snapshotLength; i++) nodes.push(checked(result.snapshotItem(i)));
+  const nodes = new ArrayType();
+  for (let i = 0; i < result.snapshotLength; i++) append(nodes, checked(result.snapshotItem(i)));
   return nodes;
 }
 
@@ -116,7 +118,9 @@ function byRelative(target, root) {
     throw atomError(INVALID_ARGUMENT, 'A relative locator needs a root locator');
   }
   let candidates = findWith(target.root, root, false);
-  for (const filter of target.filters || []) {
+  const filters = target.filters || [];
+  for (let i = 0; i < filters.length; i++) {
+    const filter = filters[i];
     const test = RELATIVE_FILTERS[filter.kind];
     if (!test) throw atomError(INVALID_ARGUMENT, 'Unsupported relative filter: ' + filter.kind);
     const args = filter.args || [];
@@ -124,8 +128,8 @@ function byRelative(target, root) {
     if (!anchor) return [];
     const distance = typeof args[1] === 'number' ? args[1] : RELATIVE_DISTANCE;
     const anchorBox = anchor.getBoundingClientRect();
-    candidates = candidates.filter(
-        element => element !== anchor && test(element.getBoundingClientRect(), anchorBox, distance));
+    candidates = listFilter(
+        candidates, element => element !== anchor && test(element.getBoundingClientRect(), anchorBox, distance));
   }
   return candidates;
 }
@@ -153,7 +157,8 @@ function findWith(locator, root, one) {
   const find = Object.prototype.hasOwnProperty.call(STRATEGIES, strategy) ? STRATEGIES[strategy] : null;
   if (!find) throw atomError(INVALID_ARGUMENT, 'Unsupported locator strategy: ' + strategy);
   const found = find(locator[strategy], root || document, one);
-  if (!Array.isArray(found)) return one ? found : found ? [found] : [];
+  // A strategy gives one element, null or a list.
+  if (found === null || isElement(found)) return one ? found : found ? [found] : [];
   return one ? found[0] || null : found;
 }
 

@@ -1,6 +1,8 @@
-// Needs atom_base.js, atom_style.js and atom_box.js. Whether an element lies
-// where its containers' overflow hides it ("hidden"), where scrolling reaches
-// it ("scroll"), or neither ("none").
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_box.js
+// Whether an element lies where its containers' overflow hides it ("hidden"),
+// where scrolling reaches it ("scroll"), or neither ("none").
 
 function isInlineLike(display) {
   return display.indexOf('inline') === 0 || display === 'contents';

@@ -1,4 +1,7 @@
-// Needs atom_base.js, atom_style.js, atom_box.js and atom_overflow.js.
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_box.js
+// @include atom_overflow.js
 // Whether a user could see the element.
 
 function isHiddenByOverflow(element) {

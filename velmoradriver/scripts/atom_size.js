@@ -1,5 +1,6 @@
-// Needs atom_base.js and atom_style.js. The element's size, measured as an
-// inline element while it is not displayed.
+// @include atom_base.js
+// @include atom_style.js
+// The element's size, measured as an inline element while it is not displayed.
 
 function measuredSize(element) {
   const width = element.offsetWidth;

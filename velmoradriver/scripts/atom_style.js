@@ -1,4 +1,5 @@
-// Needs atom_base.js. The style an element ends up with.
+// @include atom_base.js
+// The style an element ends up with.
 
 function styleName(property) {
   if (property === 'float' || property === 'cssFloat' || property === 'styleFloat') return 'cssFloat';

@@ -1,5 +1,6 @@
-// Needs atom_base.js. Submits the element's form as a user's submission
-// would, with its "submit" event first.
+// @include atom_base.js
+// Submits the element's form as a user's submission would, with its "submit"
+// event first.
 
 function submit(element) {
   const form = ancestorWithTag(element, 'FORM', true);

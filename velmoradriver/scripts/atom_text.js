@@ -1,5 +1,9 @@
-// Needs atom_base.js, atom_style.js, atom_box.js, atom_overflow.js and
-// atom_shown.js. The text a user sees in an element, built line by line.
+// @include atom_base.js
+// @include atom_style.js
+// @include atom_box.js
+// @include atom_overflow.js
+// @include atom_shown.js
+// The text a user sees in an element, built line by line.
 
 const NON_BLOCK_DISPLAYS = ['inline', 'inline-block', 'inline-table', 'none', 'table-cell', 'table-column',
                             'table-column-group'];
@@ -21,25 +25,25 @@ function lastLine(lines) {
 // content first, with slots replaced by what is assigned to them, then the
 // children that no slot takes.
 function renderedChildren(element) {
-  const nodes = [];
+  const nodes = new ArrayType();
   const addChildren = parent => {
     for (const child of parent.childNodes) {
       if (isElement(child, 'SLOT') && child.getRootNode().host) {
         const assigned = child.assignedNodes();
         if (assigned.length) {
-          assigned.forEach(node => nodes.push(node));
+          for (let i = 0; i < assigned.length; i++) append(nodes, assigned[i]);
         } else {
           addChildren(child);
         }
       } else {
-        nodes.push(child);
+        append(nodes, child);
       }
     }
   };
   if (element.shadowRoot) {
     addChildren(element.shadowRoot);
     for (const child of element.childNodes) {
-      if (!child.assignedSlot) nodes.push(child);
+      if (!child.assignedSlot) append(nodes, child);
     }
   } else {
     addChildren(element);
@@ -76,17 +80,19 @@ function appendText(textNode, lines) {
 
 function appendElementText(element, lines) {
   if (tagOf(element) === 'BR') {
-    lines.push('');
+    append(lines, '');
     return;
   }
   const isCell = tagOf(element) === 'TD';
   const display = styleOf(element, 'display');
-  const isBlock = !isCell && NON_BLOCK_DISPLAYS.indexOf(display) === -1;
+  const isBlock = !isCell && !listHas(NON_BLOCK_DISPLAYS, display);
   const previous = element.previousElementSibling;
   const runsIn = !!previous && styleOf(previous, 'display') === 'run-in' && styleOf(element, 'float') === 'none';
-  if (isBlock && !runsIn && !isBlankLine(lastLine(lines))) lines.push('');
+  if (isBlock && !runsIn && !isBlankLine(lastLine(lines))) append(lines, '');
 
-  for (const child of renderedChildren(element)) {
+  const children = renderedChildren(element);
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
     if (child.nodeType === TEXT_NODE) {
       appendText(child, lines);
     } else if (isElement(child)) {
@@ -96,12 +102,12 @@ function appendElementText(element, lines) {
 
   const line = lastLine(lines);
   if ((isCell || display === 'table-cell') && line && !endsWithBlank(line)) lines[lines.length - 1] = line + ' ';
-  if (isBlock && display !== 'run-in' && !isBlankLine(line)) lines.push('');
+  if (isBlock && display !== 'run-in' && !isBlankLine(line)) append(lines, '');
 }
 
 function getVisibleText(element) {
   const lines = [''];
   appendElementText(element, lines);
   const trim = text => text.replace(/^[^\S\xa0]+|[^\S\xa0]+$/g, '');
-  return trim(lines.map(trim).join('\n')).replace(/\xa0/g, ' ');
+  return trim(listJoin(listMap(lines, trim), '\n')).replace(/\xa0/g, ' ');
 }

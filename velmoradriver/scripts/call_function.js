@@ -1,12 +1,9 @@
 function(func, args, w3c, unwrappedReturn) {
-  // The page may have replaced these; the DevTools prelude keeps the originals.
-  const ArrayType = window.vqc_ltWmekrubh31zsyHNxbpgu_Array || Array;
-  const PromiseType = window.vqc_ltWmekrubh31zsyHNxbpgu_Promise || Promise;
-  const SymbolType = window.vqc_ltWmekrubh31zsyHNxbpgu_Symbol || Symbol;
+  // @include lists.js
+  // @include status_codes.js
+  // @include code_of.js
   const CACHE_KEY = '$vqc_pemrtuwoqnhbzgkyXRsdva_';
   const ELEMENT_KEY = w3c ? 'element-6066-11e4-a52e-4f735466cecf' : 'ELEMENT';
-  const STALE_ELEMENT_REFERENCE = 10;
-  const JAVASCRIPT_ERROR = 17;
   const ELEMENT = 1;
   const DOCUMENT = 9;
   const DOCUMENT_FRAGMENT = 11;
@@ -85,7 +82,7 @@ function(func, args, w3c, unwrappedReturn) {
     }
     if (typeof value[SymbolType.iterator] === 'function') {
       const items = new ArrayType();
-      for (const item of value) items.push(deserialize(item));
+      for (const item of value) append(items, deserialize(item));
       return items;
     }
     const copy = {};
@@ -99,18 +96,18 @@ function(func, args, w3c, unwrappedReturn) {
     const type = typeof value;
     if (type === 'boolean' || type === 'number' || type === 'string') return value;
     if (type === 'object' && isReferable(value)) return referenceTo(value);
-    if (ancestors.indexOf(value) !== -1) throw failure(JAVASCRIPT_ERROR, 'circular reference');
+    if (listHas(ancestors, value)) throw failure(JAVASCRIPT_ERROR, 'circular reference');
     if (typeof value[SymbolType.iterator] === 'function') {
-      ancestors.push(value);
+      append(ancestors, value);
       const items = new ArrayType();
-      for (const item of value) items.push(serialize(item, ancestors));
-      ancestors.pop();
+      for (const item of value) append(items, serialize(item, ancestors));
+      ancestors.length--;
       return items;
     }
     if (type === 'function') return value;
     const prototype = Object.getPrototypeOf(value);
     if (hasOwn(value, 'toJSON') || (prototype && hasOwn(prototype, 'toJSON'))) return value.toJSON();
-    ancestors.push(value);
+    append(ancestors, value);
     const copy = {};
     for (const key in value) {
       let item;
@@ -121,16 +118,13 @@ function(func, args, w3c, unwrappedReturn) {
       }
       copy[key] = serialize(item, ancestors);
     }
-    ancestors.pop();
+    ancestors.length--;
     return copy;
   }
 
-  // Only a driver code counts: 0 would read as success, and a DOMException's
-  // code means something else.
-  function codeOf(error) {
-    const isDomException = Object.prototype.toString.call(error) === '[object DOMException]';
-    const code = error && !isDomException ? error.code : undefined;
-    return Number.isInteger(code) && code > 0 ? code : JAVASCRIPT_ERROR;
+  function failed(error) {
+    const message = error && error.message !== undefined ? error.message : error;
+    return {status: codeOf(error, JAVASCRIPT_ERROR), value: message};
   }
 
   return new PromiseType(resolve => {
@@ -138,5 +132,5 @@ function(func, args, w3c, unwrappedReturn) {
     resolve(func.apply(null, deserialize(args)));
   })
       .then(value => unwrappedReturn ? value : {status: 0, value: serialize(value, new ArrayType())})
-      .catch(error => ({status: codeOf(error), value: error && error.message !== undefined ? error.message : error}));
+      .catch(failed);
 }

@@ -1,8 +1,8 @@
 function(script, args, isUserSupplied) {
-  const PromiseType = window.vqc_ltWmekrubh31zsyHNxbpgu_Promise || Promise;
+  // @include lists.js
+  // @include status_codes.js
+  // @include code_of.js
   const INFO_KEY = '$halvex_asyncScriptInfo';
-  const UNKNOWN_ERROR = 13;
-  const JAVASCRIPT_ERROR = 17;
   const isThenable = value => !!value && typeof value.then === 'function';
   const info = document[INFO_KEY] || (document[INFO_KEY] = {id: 0});
   const id = ++info.id;
@@ -15,12 +15,10 @@ function(script, args, isUserSupplied) {
     info.result = {status: status, value: value === undefined ? null : value};
   }
 
-  // Only a driver code counts: 0 would read as success, and a DOMException's
-  // code means something else.
-  function codeOf(error) {
-    const isDomException = Object.prototype.toString.call(error) === '[object DOMException]';
-    const code = error && !isDomException ? error.code : undefined;
-    return Number.isInteger(code) && code > 0 ? code : UNKNOWN_ERROR;
+  // A user's script fails with a script error; the driver's own carry their
+  // code.
+  function failureCode(error) {
+    return isUserSupplied ? JAVASCRIPT_ERROR : codeOf(error, UNKNOWN_ERROR);
   }
 
   function describe(error) {
@@ -29,13 +27,13 @@ function(script, args, isUserSupplied) {
   }
 
   new PromiseType((resolve, reject) => {
-    args.push(resolve);
-    if (!isUserSupplied) args.push(reject);
+    append(args, resolve);
+    if (!isUserSupplied) append(args, reject);
     const returned = new Function(script).apply(null, args);
     if (isThenable(returned)) {
       returned.then(value => {
         if (!isUserSupplied || isThenable(value)) resolve(value);
       }, reject);
     }
-  }).then(value => report(0, value), error => report(isUserSupplied ? JAVASCRIPT_ERROR : codeOf(error), describe(error)));
+  }).then(value => report(0, value), error => report(failureCode(error), describe(error)));
 }

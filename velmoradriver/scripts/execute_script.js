@@ -1,5 +1,5 @@
 function(script, args) {
-  const PromiseType = window.vqc_ltWmekrubh31zsyHNxbpgu_Promise || Promise;
+  // @include builtins.js
   try {
     const AsyncFunction = Object.getPrototypeOf(async function() {}).constructor;
     return new AsyncFunction(script).apply(null, args);

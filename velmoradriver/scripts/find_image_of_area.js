@@ -8,8 +8,7 @@ function(area) {
     const name = map.getAttribute('name');
     if (name === null) throw new Error('area\'s parent map must have a name');
     const wanted = '#' + name.toLowerCase();
-    const image = Array.prototype.find.call(
-        area.ownerDocument.getElementsByTagName('img'), img => img.useMap.toLowerCase() === wanted);
+    const image = listFind(area.ownerDocument.getElementsByTagName('img'), img => img.useMap.toLowerCase() === wanted);
     if (!image) throw new Error('no img is found for the area');
     return image;
   }

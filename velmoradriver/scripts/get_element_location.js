@@ -3,9 +3,6 @@ function(element, center) {
   // after scrolling it into view when it is not.
   // @include atom_base.js
 
-  const STALE_ELEMENT_REFERENCE = 10;
-  const ELEMENT_NOT_INTERACTABLE = 60;
-
   function isAttached(element) {
     let root = element.getRootNode();
     while (root.host) root = root.host.getRootNode();
@@ -13,7 +10,7 @@ function(element, center) {
   }
 
   function firstSizedRect(rects) {
-    return Array.prototype.find.call(rects, rect => rect.width > 0 && rect.height > 0) || rects[0];
+    return listFind(rects, rect => rect.width > 0 && rect.height > 0) || rects[0];
   }
 
   const CLIPPING = ['auto', 'scroll', 'hidden'];
@@ -38,8 +35,8 @@ function(element, center) {
       const style = window.getComputedStyle(node);
       const overlaps =
           clip.left < box.right && clip.right > box.left && clip.top < box.bottom && clip.bottom > box.top;
-      const clipsX = (overlaps && CLIPPING.includes(style.overflow)) || CLIPPING.includes(style.overflowX);
-      const clipsY = (overlaps && CLIPPING.includes(style.overflow)) || CLIPPING.includes(style.overflowY);
+      const clipsX = (overlaps && listHas(CLIPPING, style.overflow)) || listHas(CLIPPING, style.overflowX);
+      const clipsY = (overlaps && listHas(CLIPPING, style.overflow)) || listHas(CLIPPING, style.overflowY);
       if (clipsX) {
         box.left = Math.max(box.left, clip.left);
         box.right = Math.min(box.right, clip.right);
@@ -63,7 +60,7 @@ function(element, center) {
     const point = middleOf(box);
     if (!(point.x > 0 && point.x < window.innerWidth && point.y > 0 && point.y < window.innerHeight)) return false;
     for (let node = element; node; node = node.getRootNode().host) {
-      if (!node.getRootNode().elementsFromPoint(point.x, point.y).includes(node)) return false;
+      if (!listHas(node.getRootNode().elementsFromPoint(point.x, point.y), node)) return false;
     }
     return true;
   }

@@ -11,7 +11,7 @@ function(element) {
     const rects = element.getClientRects();
     let chosen = bounds;
     if (rects.length) {
-      chosen = Array.prototype.find.call(rects, rect => rect.width > 0 && rect.height > 0) || rects[0];
+      chosen = listFind(rects, rect => rect.width > 0 && rect.height > 0) || rects[0];
     }
     let left = chosen.left, top = chosen.top, right = chosen.right, bottom = chosen.bottom;
     // Only the visible part of a rectangle that the viewport cuts.
