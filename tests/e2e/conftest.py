@@ -48,8 +48,11 @@ def pytest_timeout_set_timer(item, settings):
     item.stash[_watchdog_key] = watchdog
 
 
-@pytest.hookimpl(optionalhook=True)
-def pytest_timeout_cancel_timer(item):
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_protocol(item):
+    # Not at the plugin's own cancel, which comes as soon as the test fails,
+    # before its clean-up has run.
+    yield
     watchdog = item.stash.get(_watchdog_key, None)
     if watchdog:
         watchdog.cancel()
@@ -98,6 +101,7 @@ class Driver:
     join; a driver that does not end when asked is killed with its group."""
 
     OUTPUT_LINES_KEPT = 100
+    OUTPUT_LINE_LENGTH_KEPT = 2000
     _running = set()
     _running_lock = threading.Lock()
     started_by_this_test = []
@@ -144,17 +148,17 @@ class Driver:
                     return True
             return False
         finally:
-            self._output.extend(output.decode(errors="replace").splitlines(keepends=True))
+            self._output.extend(output.decode(errors="replace").splitlines())
 
     def _read_output(self):
         # The browsers inherit the driver's output, so the end may come only
         # with theirs; the reader alone closes the pipe.
         with self.process.stdout:
             for line in self.process.stdout:
-                self._output.append(line.decode(errors="replace"))
+                self._output.append(line[:self.OUTPUT_LINE_LENGTH_KEPT].rstrip(b"\n").decode(errors="replace"))
 
     def last_output(self):
-        return "".join(self._output)
+        return "\n".join(self._output)
 
     @property
     def url(self):
