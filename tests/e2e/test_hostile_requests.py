@@ -162,11 +162,13 @@ def _cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / 100  # utime + stime, in clock ticks
 
 
-# Known fault, not yet mended: at the descriptor limit the undefined-behaviour
-# checker reports a log statement's stream as an object with an invalid vptr
-# and stops the sanitized driver. The release driver passes.
+# Not for the sanitized driver: the undefined-behaviour checker tests whether
+# a vtable is readable by opening a pipe, which at the descriptor limit fails
+# with EMFILE; the checker then reports a sound object as having an invalid
+# vptr and stops the driver. A "vptr_check" suppression does not silence it;
+# building that driver with -fno-sanitize=vptr would.
 @pytest.mark.skipif(os.environ.get("VELMORA_SANITIZED_DRIVER") == "1",
-                    reason="the sanitized driver stops at the descriptor limit (known fault)")
+                    reason="the vptr check needs a free descriptor, so it misfires at the limit")
 def test_out_of_descriptors_the_driver_idles_and_recovers(driver_binary):
     limit = 64
     running = Driver(driver_binary,

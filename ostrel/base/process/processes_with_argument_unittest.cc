@@ -17,7 +17,9 @@ bool Contains(const std::vector<ProcessId>& pids, ProcessId pid) {
 
 TEST(FindProcessesWithArgumentTest, MatchesWholeArgumentsOnly) {
   const std::string marker = "--marker=" + std::to_string(getpid()) + "-whole";
-  Process child = LaunchProcess({"/bin/sh", "-c", "sleep 30", marker}, LaunchOptions());
+  // The shell execs the sleep, keeping the marker as its first argument: a
+  // sleep left behind the ended shell would hold the test's output open.
+  Process child = LaunchProcess({"/bin/bash", "-c", "exec -a \"$0\" sleep 30", marker}, LaunchOptions());
   ASSERT_TRUE(child.IsValid());
   // The child may still be between fork and exec for a moment.
   std::vector<ProcessId> found;
