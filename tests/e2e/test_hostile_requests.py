@@ -149,9 +149,15 @@ def test_an_unlisted_peer_is_refused_before_its_body_and_logged_once(driver_bina
             sock.sendall(b"GET /status HTTP/1.1\r\n\r\n" * 50)
             assert _read_to_end(sock).count(b"HTTP/1.1 401 ") == 1
         assert _answers_status(listed)
-        listed.process.terminate()
-        output = listed.process.communicate(timeout=10)[0]
-        assert output.count(b"unauthorized access from 127.0.0.2:") == 2
+        listed.stop()
+        # The fixture's reader thread takes the output in, soon after the
+        # driver has written it.
+        deadline = time.monotonic() + 10
+        refusals = 0
+        while refusals < 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
+            refusals = listed.last_output().count("unauthorized access from 127.0.0.2:")
+        assert refusals == 2, listed.last_output()
     finally:
         listed.stop()
 
