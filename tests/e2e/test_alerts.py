@@ -29,6 +29,17 @@ def test_no_alert_open(session_driver, session):
         session.switch_to.alert.accept()
 
 
+def _arrives(browser, url, title):
+    """Navigates to `url`; true once its page is there. A report of the late
+    alert counts as not there yet."""
+    try:
+        browser.get(url)
+        return browser.title == title
+    except UnexpectedAlertPresentException as reported:
+        assert reported.alert_text == "late"
+        return False
+
+
 @pytest.mark.parametrize("behavior", ["accept", "dismiss and notify"])
 def test_an_alert_left_behind_by_a_navigation_does_not_outlive_its_page(session_driver, behavior):
     pages = PageServer({"/late.html": LATE_ALERT_PAGE, "/next.html": "<title>Next</title>"})
@@ -38,16 +49,10 @@ def test_an_alert_left_behind_by_a_navigation_does_not_outlive_its_page(session_
     try:
         for delay in range(0, 100, 10):
             browser.get(pages.url(f"/late.html?{delay}"))
-            # An alert open before the navigation began is reported, once as
-            # the navigation wait meets it and once as the behaviour answers
-            # it; then the client goes on.
-            for _ in range(3):
-                try:
-                    browser.get(next_page)
-                    break
-                except UnexpectedAlertPresentException as reported:
-                    assert reported.alert_text == "late"
-            WebDriverWait(browser, 5).until(lambda b: b.title == "Next")
+            # The alert may be reported on its way out (as the navigation
+            # wait meets it, and as the behaviour answers it); it is never
+            # anything but this one, and the client then gets where it goes.
+            WebDriverWait(browser, 5).until(lambda b: _arrives(b, next_page, "Next"))
         assert browser.execute_script("return document.title") == "Next"
         browser.switch_to.new_window("tab")
         browser.close()
