@@ -157,6 +157,8 @@ class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
   // last request, so that the answer says the connection ends. Bytes that
   // came meanwhile are left for after the answer.
   void WatchForHalfClose();
+  // Stops reading when the peer has half-closed and sent nothing more.
+  void NoticeHalfClose();
   // Reads the next request once the last answer is out, unless the
   // connection is done with HTTP requests.
   void ReadOnIfIdle();
@@ -286,18 +288,21 @@ void HttpServer::Connection::DeliverRequest() {
 
 void HttpServer::Connection::WatchForHalfClose() {
   socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code& error) {
-    if (error || self->closed_ || !self->answer_pending_ || self->reading_stopped_ || self->reader_.buffered_size() > 0)
-      return;
-    char byte;
-    const ssize_t peeked = ::recv(self->socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    // An orderly close reads as 0 bytes, a reset as ECONNRESET; either way
-    // the answer has nobody to reach.
-    if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) {
-      *self->peer_closed_ = true;
-      self->reading_stopped_ = true;
-      self->reader_.Stop();
-    }
+    if (!error && !self->closed_ && self->answer_pending_) self->NoticeHalfClose();
   });
+}
+
+void HttpServer::Connection::NoticeHalfClose() {
+  if (reading_stopped_ || reader_.buffered_size() > 0) return;
+  char byte;
+  const ssize_t peeked = ::recv(socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  // An orderly close reads as 0 bytes, a reset as ECONNRESET; either way
+  // the answer has nobody to reach.
+  if (peeked == 0 || (peeked < 0 && errno == ECONNRESET)) {
+    *peer_closed_ = true;
+    reading_stopped_ = true;
+    reader_.Stop();
+  }
 }
 
 void HttpServer::Connection::ReadOnIfIdle() {
@@ -346,6 +351,8 @@ void HttpServer::Connection::SendResponse(HttpServerResponseInfo response) {
   // client with a later request.
   if (!answers_upgrade && !answer_pending_) return;
   mode_ = Mode::kHttp;
+  // An answer faster than the watch may find the half-close only now.
+  if (!answers_upgrade) NoticeHalfClose();
   answer_pending_ = false;
   const bool last = reading_stopped_ && !refusal_;
   if (last && !AsksToClose(response)) response.AddHeader("Connection", "close");
