@@ -7,8 +7,8 @@
 
 #include "ostrel/base/strings/utf8.h"
 #include "velmoradriver/element_util.h"
+#include "velmoradriver/parameter_readers.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 
 namespace {
 

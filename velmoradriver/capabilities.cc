@@ -9,7 +9,7 @@
 #include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/system/command_line.h"
 #include "velmoradriver/capability_parsers.h"
-#include "velmoradriver/util.h"
+#include "velmoradriver/parameter_readers.h"
 #include "velmoradriver/vendor_options.h"
 #include "velmoradriver/vendor_prefix.h"
 

@@ -15,13 +15,15 @@
 #include "tests/fakes/stub_web_view.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/test_page_server.h"
+#include "velmoradriver/cookie_commands.h"
 #include "velmoradriver/halvex/browser_info.h"
 #include "velmoradriver/halvex/javascript_dialog_manager.h"
 #include "velmoradriver/halvex/test_json.h"
 #include "velmoradriver/halvex/web_view_impl.h"
+#include "velmoradriver/json_text.h"
 #include "velmoradriver/net/timeout.h"
+#include "velmoradriver/screenshot_commands.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 #include "velmoradriver/window_commands.h"
 
 namespace {

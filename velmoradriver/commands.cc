@@ -17,11 +17,12 @@
 #include "ostrel/base/weak_ptr.h"
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/browser_info.h"
+#include "velmoradriver/ids.h"
 #include "velmoradriver/logging.h"
 #include "velmoradriver/net/command_timeout.h"
 #include "velmoradriver/net/timeout.h"
+#include "velmoradriver/notify_command_listeners.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 #include "velmoradriver/version.h"
 #include "velmoradriver/w3c_setting.h"
 

@@ -2,6 +2,8 @@
 // frame's page can see. The browser keeps the cookies; these handlers move
 // them between its fields and the WebDriver cookie object.
 
+#include "velmoradriver/cookie_commands.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -15,9 +17,8 @@
 #include "ostrel/url/url.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/navigation_commands.h"
+#include "velmoradriver/parameter_readers.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "velmoradriver/cookie_commands.h"
+
 #include <memory>
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 // element's content: click, the legacy touch gestures on an element, and
 // clear.
 
+#include "velmoradriver/element_click_commands.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>

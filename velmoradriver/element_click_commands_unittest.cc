@@ -1,3 +1,5 @@
+#include "velmoradriver/element_click_commands.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>

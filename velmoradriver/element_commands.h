@@ -35,27 +35,9 @@ Status ExecuteElementCommand(const ElementCommand& command, Session* session, We
                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
                              Timeout* timeout);
 
-// The handlers. Element searches take their polling interval first.
-Status ExecuteFindChildElement(int interval_ms, Session* session, WebView* web_view, const std::string& element_id,
-                               const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteFindChildElements(int interval_ms, Session* session, WebView* web_view, const std::string& element_id,
-                                const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteClickElement(Session* session, WebView* web_view, const std::string& element_id,
-                           const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteTap(Session* session, WebView* web_view, const std::string& element_id,
-                  const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteTouchDoubleTap(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteTouchLongPress(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteTouchFlick(Session* session, WebView* web_view, const std::string& element_id,
-                         const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteClearElement(Session* session, WebView* web_view, const std::string& element_id,
-                           const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
+// The handlers.
 Status ExecuteGetElementProperty(Session* session, WebView* web_view, const std::string& element_id,
                                  const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
-Status ExecuteTypeElement(Session* session, WebView* web_view, const std::string& element_id,
-                          const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
 Status ExecuteSubmitElement(Session* session, WebView* web_view, const std::string& element_id,
                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value);
 Status ExecuteGetElementText(Session* session, WebView* web_view, const std::string& element_id,

@@ -1,6 +1,8 @@
 // Sending keys to one element: a file input gets its files, a colour input
 // (W3C) its value, and anything else the focus and the typed key events.
 
+#include "velmoradriver/element_typing.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,8 +21,8 @@
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/key_converter.h"
+#include "velmoradriver/send_keys.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 
 namespace {
 

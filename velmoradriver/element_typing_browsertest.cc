@@ -6,12 +6,12 @@
 #include "tests/fakes/stub_browser.h"
 #include "tests/support/browser_page.h"
 #include "tests/support/test_page_server.h"
-#include "velmoradriver/element_commands.h"
+#include "velmoradriver/element_typing.h"
 #include "velmoradriver/element_util.h"
 #include "velmoradriver/halvex/web_view_impl.h"
+#include "velmoradriver/json_text.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "velmoradriver/element_typing.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -11,7 +13,6 @@
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/stub_browser.h"
 #include "tests/fakes/stub_web_view.h"
-#include "velmoradriver/element_commands.h"
 #include "velmoradriver/element_util.h"
 #include "velmoradriver/scripts/atoms.h"
 #include "velmoradriver/session.h"

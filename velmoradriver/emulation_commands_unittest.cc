@@ -1,3 +1,5 @@
+#include "velmoradriver/emulation_commands.h"
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -14,14 +16,16 @@
 #include "tests/fakes/stub_browser.h"
 #include "tests/fakes/stub_web_view.h"
 #include "tests/fakes/test_driver_network.h"
+#include "velmoradriver/cast_commands.h"
 #include "velmoradriver/halvex/browser_info.h"
 #include "velmoradriver/halvex/devtools_client_impl.h"
 #include "velmoradriver/halvex/geoposition.h"
 #include "velmoradriver/halvex/network_conditions.h"
 #include "velmoradriver/halvex/web_view_impl.h"
 #include "velmoradriver/net/timeout.h"
+#include "velmoradriver/permission_commands.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/window_commands.h"
+#include "velmoradriver/window_rect_commands.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The four find commands: from the document of the current frame, or below
 // the element the command names.
 
+#include "velmoradriver/find_element_commands.h"
+
 #include <memory>
 #include <string>
 
 #include "ostrel/base/json/values.h"
-#include "velmoradriver/element_commands.h"
 #include "velmoradriver/element_util.h"
-#include "velmoradriver/window_commands.h"
 
 Status ExecuteFindElement(int interval_ms, Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
                           std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {

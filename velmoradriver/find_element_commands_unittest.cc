@@ -1,3 +1,5 @@
+#include "velmoradriver/find_element_commands.h"
+
 #include <memory>
 #include <string>
 
@@ -6,11 +8,9 @@
 #include "ostrel/base/json/json_writer.h"
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/stub_web_view.h"
-#include "velmoradriver/element_commands.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/scripts/atoms.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

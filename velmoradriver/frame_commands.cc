@@ -1,6 +1,8 @@
 // Switching the session's current frame into a child frame, to its parent or
 // to the top-level document.
 
+#include "velmoradriver/frame_commands.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +11,8 @@
 #include "ostrel/base/strings/string_printf.h"
 #include "velmoradriver/element_util.h"
 #include "velmoradriver/halvex/web_view.h"
+#include "velmoradriver/ids.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

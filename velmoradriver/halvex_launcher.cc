@@ -31,7 +31,7 @@
 #include "velmoradriver/halvex/halvex_remote_impl.h"
 #include "velmoradriver/halvex/halvex_replay_impl.h"
 #include "velmoradriver/halvex/web_view.h"
-#include "velmoradriver/util.h"
+#include "velmoradriver/temp_dir_with_retry.h"
 #include "velmoradriver/version.h"
 
 namespace {

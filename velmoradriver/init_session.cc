@@ -19,9 +19,9 @@
 #include "velmoradriver/halvex_launcher.h"
 #include "velmoradriver/init_session_params.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/parameter_readers.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
-#include "velmoradriver/util.h"
 #include "velmoradriver/version.h"
 #include "velmoradriver/w3c_setting.h"
 

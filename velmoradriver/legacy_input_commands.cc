@@ -1,6 +1,8 @@
 // The legacy dialect's mouse and touch commands. The mouse keeps its position
 // and held button in the session, so successive commands act as one mouse.
 
+#include "velmoradriver/legacy_input_commands.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -16,7 +18,6 @@
 #include "velmoradriver/session.h"
 #include "velmoradriver/status.h"
 #include "velmoradriver/ui_events.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

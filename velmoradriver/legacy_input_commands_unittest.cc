@@ -1,3 +1,5 @@
+#include "velmoradriver/legacy_input_commands.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/ui_events.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

@@ -11,10 +11,9 @@
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/halvex/window.h"
+#include "velmoradriver/ids.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

@@ -9,10 +9,9 @@
 #include "tests/fakes/stub_browser.h"
 #include "tests/fakes/stub_web_view.h"
 #include "velmoradriver/halvex/window.h"
+#include "velmoradriver/ids.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

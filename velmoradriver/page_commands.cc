@@ -2,6 +2,8 @@
 // through from the client, the focused element, legacy typing and the legacy
 // storage commands.
 
+#include "velmoradriver/page_commands.h"
+
 #include <memory>
 #include <string>
 
@@ -10,9 +12,8 @@
 #include "velmoradriver/element_util.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/key_converter.h"
+#include "velmoradriver/send_keys.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

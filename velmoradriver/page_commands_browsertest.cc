@@ -9,9 +9,10 @@
 #include "tests/support/browser_page.h"
 #include "tests/support/test_page_server.h"
 #include "velmoradriver/halvex/web_view_impl.h"
+#include "velmoradriver/json_text.h"
 #include "velmoradriver/net/timeout.h"
+#include "velmoradriver/page_commands.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 #include "velmoradriver/window_commands.h"
 
 namespace {

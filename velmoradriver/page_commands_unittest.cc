@@ -1,3 +1,5 @@
+#include "velmoradriver/page_commands.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,9 +10,9 @@
 #include "ostrel/base/json/json_reader.h"
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/page_web_view.h"
+#include "velmoradriver/json_text.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 #include "velmoradriver/window_commands.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // W3C input actions: the sequences of every input source played tick by tick,
 // and their release.
 
+#include "velmoradriver/perform_actions.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +25,6 @@
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/ui_events.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

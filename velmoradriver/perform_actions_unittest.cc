@@ -1,3 +1,5 @@
+#include "velmoradriver/perform_actions.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +10,6 @@
 #include "tests/fakes/stub_web_view.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

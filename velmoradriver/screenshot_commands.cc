@@ -1,6 +1,8 @@
 // The window commands that render the current page: viewport and full-page
 // screenshots and PDF prints, each answered as the browser's base64 text.
 
+#include "velmoradriver/screenshot_commands.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,8 +17,9 @@
 #include "velmoradriver/halvex/device_metrics.h"
 #include "velmoradriver/halvex/mobile_emulation_override_manager.h"
 #include "velmoradriver/halvex/web_view.h"
+#include "velmoradriver/parameter_readers.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
+#include "velmoradriver/unit_conversion.h"
 #include "velmoradriver/window_commands.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "velmoradriver/screenshot_commands.h"
+
 #include <deque>
 #include <map>
 #include <memory>

@@ -1,6 +1,8 @@
 // The client's own scripts, run in the current frame under the session's
 // script timeout.
 
+#include "velmoradriver/script_commands.h"
+
 #include <memory>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "velmoradriver/script_commands.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,7 +9,6 @@
 #include "tests/fakes/stub_web_view.h"
 #include "velmoradriver/net/timeout.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/window_commands.h"
 
 namespace {
 

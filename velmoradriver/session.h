@@ -11,8 +11,8 @@
 #include "velmoradriver/basic_types.h"
 #include "velmoradriver/browser_stop.h"
 #include "velmoradriver/status.h"
+#include "velmoradriver/temp_dir_with_retry.h"
 #include "velmoradriver/ui_events.h"
-#include "velmoradriver/util.h"
 
 class Browser;
 class CommandListener;

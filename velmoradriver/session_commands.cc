@@ -14,9 +14,9 @@
 #include "velmoradriver/halvex/network_conditions.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/halvex/window.h"
+#include "velmoradriver/ids.h"
 #include "velmoradriver/open_dialog_handling.h"
 #include "velmoradriver/session.h"
-#include "velmoradriver/util.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/time.h"
+#include "velmoradriver/base64_decoding.h"
 #include "velmoradriver/halvex/browser.h"
 #include "velmoradriver/halvex/geoposition.h"
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
@@ -21,9 +22,10 @@
 #include "velmoradriver/halvex/network_conditions.h"
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/logging.h"
+#include "velmoradriver/parameter_readers.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
-#include "velmoradriver/util.h"
+#include "velmoradriver/unzip.h"
 
 namespace {
 

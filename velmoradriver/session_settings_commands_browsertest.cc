@@ -10,10 +10,10 @@
 #include "tests/support/browser_page.h"
 #include "velmoradriver/halvex/console_logger.h"
 #include "velmoradriver/halvex/web_view_impl.h"
+#include "velmoradriver/json_text.h"
 #include "velmoradriver/logging.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
-#include "velmoradriver/util.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "tests/support/test_zip_archive.h"
 #include "velmoradriver/halvex/geoposition.h"
 #include "velmoradriver/halvex/network_conditions.h"
+#include "velmoradriver/json_text.h"
 #include "velmoradriver/logging.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/session_commands.h"
-#include "velmoradriver/util.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+
 #include "velmoradriver/window_commands.h"
 
 #include <functional>

@@ -10,7 +10,7 @@
 #include "ostrel/base/time.h"
 #include "velmoradriver/halvex/browser_impl.h"
 #include "velmoradriver/status.h"
-#include "velmoradriver/util.h"
+#include "velmoradriver/temp_dir_with_retry.h"
 
 // The browser's helper processes (renderers, the network service) outlive it
 // for a moment and may still write into its profile. Each carries the

@@ -1,33 +1,15 @@
-#include "velmoradriver/util.h"
+#include "velmoradriver/unzip.h"
 
-#include <cinttypes>
-#include <cmath>
-#include <limits>
+#include <cstdint>
+#include <string_view>
 
 #include "ostrel/base/files/file_enumerator.h"
 #include "ostrel/base/files/file_util.h"
-#include "ostrel/base/json/json_writer.h"
-#include "ostrel/base/json/values.h"
-#include "ostrel/base/strings/base64.h"
+#include "ostrel/base/files/owned_temp_dir.h"
 #include "ostrel/base/strings/string_printf.h"
-#include "ostrel/base/strings/string_util.h"
-#include "ostrel/base/strings/utf_string_conversions.h"
-#include "ostrel/base/system/rand_util.h"
-#include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/zip/zip.h"
-#include "velmoradriver/command_listener.h"
-#include "velmoradriver/halvex/browser.h"
-#include "velmoradriver/halvex/browser_info.h"
-#include "velmoradriver/halvex/web_view.h"
-#include "velmoradriver/session.h"
-#include "velmoradriver/version.h"
 
 namespace {
-
-constexpr char kWindowHandlePrefix[] = "VQwindow-";
-
-constexpr int kTempDirDeleteRetries = 100;
-constexpr ostrel::TimeDelta kTempDirDeleteRetryInterval = ostrel::TimeDelta::FromMilliseconds(10);
 
 // ZIP record signatures.
 constexpr uint32_t kLocalFileHeaderSignature = 0x04034b50;
@@ -216,92 +198,7 @@ Status UnzipLocalFileRecord(const ostrel::FilePath& target_dir, const std::strin
   return UnzipArchiveToTempDir(target_dir, BuildArchiveFromEntry(entry));
 }
 
-// The shared part of the optional parameter readers: `read` stores a present
-// value and tells whether its kind was accepted.
-template <typename T, typename Reader>
-bool GetOptionalValue(const ostrel::DictionaryValue& dict, std::string_view path, T* out_value, bool* has_value,
-                      Reader read) {
-  const ostrel::Value* value = dict.FindPath(path);
-  if (!value) {
-    if (has_value) *has_value = false;
-    return true;
-  }
-  if (!read(*value, out_value)) return false;
-  if (has_value) *has_value = true;
-  return true;
-}
-
-// An integer, or a double with an integral value, within [min, max].
-bool ReadIntegralNumber(const ostrel::Value& value, int64_t min, int64_t max, int64_t* out) {
-  if (value.is_int()) {
-    *out = value.GetInt();
-    return *out >= min && *out <= max;
-  }
-  if (!value.is_double()) return false;
-  const double number = value.GetDouble();
-  // Written so that NaN fails the range test.
-  if (!(number >= static_cast<double>(min) && number <= static_cast<double>(max))) return false;
-  if (std::trunc(number) != number) return false;
-  *out = static_cast<int64_t>(number);
-  return true;
-}
-
-bool HasSurrogate(std::u16string_view text) {
-  for (char16_t unit : text) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-std::string GenerateId() {
-  const uint64_t high = ostrel::RandUint64();
-  const uint64_t low = ostrel::RandUint64();
-  return ostrel::StringPrintf("%016" PRIx64 "%016" PRIx64, high, low);
-}
-
-std::string SerializeValue(const ostrel::Value& value) {
-  std::string json;
-  ostrel::JsonWriter::Write(value, &json);
-  return json;
-}
-
-TempDirWithRetry::~TempDirWithRetry() {
-  if (!IsValid() || Delete()) return;
-  for (int attempt = 0; attempt < kTempDirDeleteRetries; ++attempt) {
-    ostrel::PlatformThread::Sleep(kTempDirDeleteRetryInterval);
-    if (Delete()) return;
-  }
-}
-
-Status SendKeysOnWindow(WebView* web_view, const ostrel::ListValue& key_list, bool release_modifiers,
-                        KeyModifierMask* sticky_modifiers, KeysToKeyEventsConverter convert_keys) {
-  std::u16string keys;
-  for (const ostrel::Value& item : key_list) {
-    const std::string* key = item.GetIfString();
-    if (!key) return Status(kUnknownError, "keys should be a string");
-    std::u16string key_utf16 = ostrel::UTF8ToUTF16(*key);
-    if (HasSurrogate(key_utf16)) {
-      return Status(kUnknownError, ostrel::StringPrintf("%s only supports characters in the BMP", kVelmoraDriverName));
-    }
-    keys += key_utf16;
-  }
-
-  KeyModifierMask modifiers = *sticky_modifiers;
-  std::vector<KeyEvent> events;
-  Status status = convert_keys(keys, release_modifiers, &modifiers, &events);
-  if (status.IsError()) return status;
-  status = web_view->DispatchKeyEvents(events, false);
-  if (status.IsOk()) *sticky_modifiers = modifiers;
-  return status;
-}
-
-bool Base64DecodeIgnoringNewlines(const std::string& base64, std::string* bytes) {
-  std::string without_newlines;
-  ostrel::RemoveChars(base64, "\n", &without_newlines);
-  return ostrel::Base64Decode(without_newlines, bytes);
-}
 
 Status UnzipArchiveToTempDir(const ostrel::FilePath& target_dir, const std::string& data) {
   ostrel::OwnedTempDir temp_dir;
@@ -334,95 +231,3 @@ Status UnzipSingleFile(const ostrel::FilePath& target_dir, const std::string& da
   *file = first;
   return Status(kOk);
 }
-
-Status NotifyCommandListenersBeforeCommand(Session* session, const std::string& command_name) {
-  for (const std::unique_ptr<CommandListener>& listener : session->command_listeners) {
-    Status listener_status = listener->BeforeCommand(command_name);
-    if (listener_status.IsOk()) continue;
-
-    Status result = listener_status;
-    if (!session->quit) {
-      session->quit = true;
-      std::string message = ostrel::StringPrintf(
-          "session deleted because error encountered when notifying listeners of '%s' command", command_name.c_str());
-      if (session->browser && !session->detach) {
-        Status quit_status = session->browser->Quit();
-        if (quit_status.IsError()) message += ", but failed to kill browser:" + quit_status.message();
-      }
-      result = Status(kUnknownError, message, listener_status);
-    }
-    if (session->browser) {
-      const BrowserInfo& browser_info = session->browser->GetBrowserInfo();
-      result.AddDetails("Session info: " + browser_info.browser_name + "=" + browser_info.browser_version);
-    }
-    return result;
-  }
-  return Status(kOk);
-}
-
-bool GetOptionalBool(const ostrel::DictionaryValue& dict, std::string_view path, bool* out_value, bool* has_value) {
-  return GetOptionalValue(dict, path, out_value, has_value,
-                          [](const ostrel::Value& value, bool* out) { return value.GetAsBoolean(out); });
-}
-
-bool GetOptionalInt(const ostrel::DictionaryValue& dict, std::string_view path, int* out_value, bool* has_value) {
-  return GetOptionalValue(dict, path, out_value, has_value, [](const ostrel::Value& value, int* out) {
-    int64_t number = 0;
-    if (!ReadIntegralNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), &number)) {
-      return false;
-    }
-    *out = static_cast<int>(number);
-    return true;
-  });
-}
-
-bool GetOptionalDouble(const ostrel::DictionaryValue& dict, std::string_view path, double* out_value, bool* has_value) {
-  return GetOptionalValue(dict, path, out_value, has_value,
-                          [](const ostrel::Value& value, double* out) { return value.GetAsDouble(out); });
-}
-
-bool GetOptionalString(const ostrel::DictionaryValue& dict, std::string_view path, std::string* out_value,
-                       bool* has_value) {
-  return GetOptionalValue(dict, path, out_value, has_value,
-                          [](const ostrel::Value& value, std::string* out) { return value.GetAsString(out); });
-}
-
-bool GetOptionalDictionary(const ostrel::DictionaryValue& dict, std::string_view path,
-                           const ostrel::DictionaryValue** out_value, bool* has_value) {
-  return GetOptionalValue(
-      dict, path, out_value, has_value,
-      [](const ostrel::Value& value, const ostrel::DictionaryValue** out) { return value.GetAsDictionary(out); });
-}
-
-bool GetOptionalList(const ostrel::DictionaryValue& dict, std::string_view path, const ostrel::ListValue** out_value,
-                     bool* has_value) {
-  return GetOptionalValue(
-      dict, path, out_value, has_value,
-      [](const ostrel::Value& value, const ostrel::ListValue** out) { return value.GetAsList(out); });
-}
-
-bool GetOptionalSafeInt(const ostrel::DictionaryValue& dict, std::string_view path, int64_t* out_value,
-                        bool* has_value) {
-  return GetOptionalValue(dict, path, out_value, has_value, GetSafeInt);
-}
-
-bool GetSafeInt(const ostrel::Value& value, int64_t* out_value) {
-  return ReadIntegralNumber(value, -kMaxSafeInteger, kMaxSafeInteger, out_value);
-}
-
-bool SetSafeInt(ostrel::DictionaryValue* dict, std::string_view path, int64_t value) {
-  if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-    return dict->SetInteger(path, static_cast<int>(value)) != nullptr;
-  }
-  return dict->SetDouble(path, static_cast<double>(value)) != nullptr;
-}
-
-std::string WebViewIdToWindowHandle(const std::string& web_view_id) { return kWindowHandlePrefix + web_view_id; }
-
-bool WindowHandleToWebViewId(const std::string& window_handle, std::string* web_view_id) {
-  if (!ostrel::StartsWith(window_handle, kWindowHandlePrefix)) return false;
-  *web_view_id = window_handle.substr(sizeof(kWindowHandlePrefix) - 1);
-  return true;
-}
-
-double ConvertCentimetersToInches(double centimeters) { return centimeters / 2.54; }

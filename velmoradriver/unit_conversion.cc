@@ -1,0 +1,3 @@
+#include "velmoradriver/unit_conversion.h"
+
+double ConvertCentimetersToInches(double centimeters) { return centimeters / 2.54; }
