@@ -16,7 +16,7 @@ namespace {
 
 void BM_HandleUnknownPath(benchmark::State& state) {
   ostrel::ThreadTaskExecutor executor;
-  HttpHandler handler([] {}, executor.task_runner(), executor.task_runner(), "/", 5037);
+  HttpHandler handler([] {}, executor.task_runner(), executor.task_runner(), HttpHandlerOptions());
   ostrel::net::HttpServerRequestInfo request;
   request.method = "GET";
   request.path = "/session/x" + std::string(static_cast<size_t>(state.range(0)), '/');

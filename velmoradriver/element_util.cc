@@ -1,5 +1,7 @@
 #include "velmoradriver/element_util.h"
 
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "ostrel/base/json/values.h"
@@ -175,6 +177,26 @@ Status LocateFrameElement(WebView* web_view, const FrameInfo& frame_info, std::s
   status = GetElementBorder(frame_info.parent_frame_id, web_view, *frame_element_id, &left, &top);
   if (status.IsError()) return status;
   *content_offset = Point(left, top);
+  return Status(kOk);
+}
+
+// A frame step moves `point` from the document of `frame` into its parent's,
+// given the frame element there; the content's offset in that element is
+// already added.
+using FrameStep = std::function<Status(const FrameInfo& frame, const std::string& frame_element_id, Point* point)>;
+
+// Carries `point` from the current frame out to the top document, through
+// each frame of the session's stack, innermost first.
+Status WalkOutOfFrames(Session* session, WebView* web_view, Point* point, const FrameStep& step) {
+  for (auto frame = session->frame_stack.rbegin(); frame != session->frame_stack.rend(); ++frame) {
+    std::string frame_element_id;
+    Point content_offset;
+    Status status = LocateFrameElement(web_view, *frame, &frame_element_id, &content_offset);
+    if (status.IsError()) return status;
+    point->Offset(content_offset.x, content_offset.y);
+    status = step(*frame, frame_element_id, point);
+    if (status.IsError()) return status;
+  }
   return Status(kOk);
 }
 
@@ -473,17 +495,13 @@ Status ScrollElementRegionIntoView(Session* session, WebView* web_view, const st
   Status status = ScrollElementRegionIntoViewHelper(session->GetCurrentFrameId(), web_view, element_id, region, center,
                                                     clickable_element_id, &offset);
   if (status.IsError()) return status;
-  for (auto frame = session->frame_stack.rbegin(); frame != session->frame_stack.rend(); ++frame) {
-    std::string frame_element_id;
-    Point content_offset;
-    status = LocateFrameElement(web_view, *frame, &frame_element_id, &content_offset);
-    if (status.IsError()) return status;
-    offset.Offset(content_offset.x, content_offset.y);
-    // The frame element must let the click through to its document too.
-    status = ScrollElementRegionIntoViewHelper(frame->parent_frame_id, web_view, frame_element_id,
-                                               Rect(offset, region.size), center, frame_element_id, &offset);
-    if (status.IsError()) return status;
-  }
+  status = WalkOutOfFrames(
+      session, web_view, &offset, [&](const FrameInfo& frame, const std::string& frame_element_id, Point* point) {
+        // The frame element must let the click through to its document too.
+        return ScrollElementRegionIntoViewHelper(frame.parent_frame_id, web_view, frame_element_id,
+                                                 Rect(*point, region.size), center, frame_element_id, point);
+      });
+  if (status.IsError()) return status;
   *location = offset;
   return Status(kOk);
 }
@@ -547,18 +565,15 @@ Status GetElementLocationInViewCenter(Session* session, WebView* web_view, const
   Status status = GetElementLocationInViewCenterHelper(session->GetCurrentFrameId(), web_view, element_id,
                                                        /*center=*/true, &center);
   if (status.IsError()) return status;
-  for (auto frame = session->frame_stack.rbegin(); frame != session->frame_stack.rend(); ++frame) {
-    std::string frame_element_id;
-    Point content_offset;
-    status = LocateFrameElement(web_view, *frame, &frame_element_id, &content_offset);
-    if (status.IsError()) return status;
-    center.Offset(content_offset.x, content_offset.y);
-    Point frame_top_left;
-    status = GetElementLocationInViewCenterHelper(frame->parent_frame_id, web_view, frame_element_id,
-                                                  /*center=*/false, &frame_top_left);
-    if (status.IsError()) return status;
-    center.Offset(frame_top_left.x, frame_top_left.y);
-  }
+  status = WalkOutOfFrames(session, web_view, &center,
+                           [&](const FrameInfo& frame, const std::string& frame_element_id, Point* point) {
+                             Point frame_top_left;
+                             Status step = GetElementLocationInViewCenterHelper(
+                                 frame.parent_frame_id, web_view, frame_element_id, /*center=*/false, &frame_top_left);
+                             if (step.IsOk()) point->Offset(frame_top_left.x, frame_top_left.y);
+                             return step;
+                           });
+  if (status.IsError()) return status;
   *location = center;
   return Status(kOk);
 }

@@ -39,7 +39,6 @@ namespace {
 constexpr char kBrowserShortName[] = "Velmora";
 constexpr char kBrowserCommandName[] = "velmora";
 constexpr char kDevToolsActivePortFile[] = "DevToolsActivePort";
-constexpr ostrel::TimeDelta kDefaultBrowserStartWait = ostrel::TimeDelta::FromSeconds(60);
 constexpr ostrel::TimeDelta kHelperEndWait = ostrel::TimeDelta::FromSeconds(30);
 constexpr ostrel::TimeDelta kStartAttemptInterval = ostrel::TimeDelta::FromMilliseconds(50);
 constexpr int kStartAttemptSeconds = 1;
@@ -48,8 +47,6 @@ constexpr int kReplayWaitSeconds = 1;
 // The browser's exit status when another browser holds the profile.
 constexpr int kProfileInUseExitStatus = 24;
 constexpr const char* kAndroidSwitches[] = {"disable-fre", "enable-remote-debugging"};
-
-ostrel::TimeDelta g_browser_start_wait = kDefaultBrowserStartWait;
 
 using Listeners = std::vector<std::unique_ptr<DevToolsEventListener>>;
 
@@ -210,7 +207,7 @@ Status BrowserEndedDuringStart(ostrel::TerminationStatus termination_status, int
 Status LaunchBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWebSocketFactory& socket_factory,
                      DeviceManager* device_manager, const Capabilities& capabilities,
                      std::vector<std::unique_ptr<DevToolsEventListener>> devtools_event_listeners,
-                     std::unique_ptr<Browser>* browser, bool w3c) {
+                     std::unique_ptr<Browser>* browser, bool w3c, const BrowserLaunchOptions& options) {
   if (capabilities.IsRemoteBrowser())
     return LaunchRemoteBrowser(factory, socket_factory, capabilities, std::move(devtools_event_listeners), browser);
   if (capabilities.IsAndroid()) {
@@ -219,13 +216,14 @@ Status LaunchBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWebSocket
   }
   if (DriverHasOption("devtools-replay"))
     return LaunchReplayBrowser(factory, socket_factory, capabilities, std::move(devtools_event_listeners), browser);
-  return LaunchDesktopBrowser(factory, socket_factory, capabilities, std::move(devtools_event_listeners), browser, w3c);
+  return LaunchDesktopBrowser(factory, socket_factory, capabilities, std::move(devtools_event_listeners), browser, w3c,
+                              options);
 }
 
 Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWebSocketFactory& socket_factory,
                             const Capabilities& capabilities,
                             std::vector<std::unique_ptr<DevToolsEventListener>> devtools_event_listeners,
-                            std::unique_ptr<Browser>* browser, bool w3c) {
+                            std::unique_ptr<Browser>* browser, bool w3c, const BrowserLaunchOptions& options) {
   DesktopLaunchSetup setup;
   Status status = PrepareDesktopLaunch(capabilities, &setup);
   if (status.IsError()) return status;
@@ -256,7 +254,7 @@ Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWe
     RemoveSingletonDirectory(user_data_dir.GetPath());
   };
   const ostrel::FilePath program = setup.command.GetProgram();
-  const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + g_browser_start_wait;
+  const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + options.start_wait;
   std::unique_ptr<DevToolsHttpClient> http_client;
   bool retry = true;
   while (true) {
@@ -354,5 +352,3 @@ std::string DescribeBrowserExit(int termination_status) {
       return "unknown";
   }
 }
-
-void SetBrowserStartWaitForTesting(ostrel::TimeDelta wait) { g_browser_start_wait = wait; }

@@ -18,6 +18,12 @@ class DeviceManager;
 class DevToolsEventListener;
 struct Capabilities;
 
+// How a launch waits, besides what the capabilities ask.
+struct BrowserLaunchOptions {
+  // How long a started desktop browser has to open its DevTools port.
+  ostrel::TimeDelta start_wait = ostrel::TimeDelta::FromSeconds(60);
+};
+
 // The browser of a new session, its version checked: attached at the
 // capabilities' debugger address, started on an Android device, played back
 // from the driver log named by "devtools-replay", or else started on this
@@ -26,14 +32,14 @@ struct Capabilities;
 Status LaunchBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWebSocketFactory& socket_factory,
                      DeviceManager* device_manager, const Capabilities& capabilities,
                      std::vector<std::unique_ptr<DevToolsEventListener>> devtools_event_listeners,
-                     std::unique_ptr<Browser>* browser, bool w3c);
+                     std::unique_ptr<Browser>* browser, bool w3c, const BrowserLaunchOptions& options = {});
 
 // Starts a browser process on this machine. A start that fails leaves no
 // process and no temporary directory of its own behind.
 Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWebSocketFactory& socket_factory,
                             const Capabilities& capabilities,
                             std::vector<std::unique_ptr<DevToolsEventListener>> devtools_event_listeners,
-                            std::unique_ptr<Browser>* browser, bool w3c);
+                            std::unique_ptr<Browser>* browser, bool w3c, const BrowserLaunchOptions& options = {});
 
 // The DevTools port that a browser wrote into "DevToolsActivePort" in its
 // profile: the first of at least two non-empty lines.
@@ -42,9 +48,5 @@ Status ParseDevToolsActivePortFile(const ostrel::FilePath& user_data_dir, int* p
 // How a process ended, by its termination status, as the start-failure
 // message words it.
 std::string DescribeBrowserExit(int termination_status);
-
-// How long a started desktop browser has to open its DevTools port (60 s);
-// tests shorten it. Not thread-safe: set it before any launch.
-void SetBrowserStartWaitForTesting(ostrel::TimeDelta wait);
 
 #endif  // VELMORADRIVER_HALVEX_LAUNCHER_H_

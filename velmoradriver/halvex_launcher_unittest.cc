@@ -83,14 +83,13 @@ class DesktopLaunchTest : public testing::Test {
  protected:
   DesktopLaunchTest() {
     EXPECT_TRUE(launch_temp_dir_.CreateUnique());
-    SetBrowserStartWaitForTesting(kShortStartWait);
+    launch_options_.start_wait = kShortStartWait;
   }
-  ~DesktopLaunchTest() override { SetBrowserStartWaitForTesting(ostrel::TimeDelta::FromSeconds(60)); }
 
   Status Launch(const Capabilities& capabilities, std::unique_ptr<Browser>* browser) {
     ScopedTempDirVariable temp_dir(launch_temp_dir_.GetPath());
     return LaunchBrowser(network_.url_loader_factory(), network_.socket_factory(), nullptr, capabilities, {}, browser,
-                         /*w3c=*/true);
+                         /*w3c=*/true, launch_options_);
   }
 
   // Nothing of a failed start is left: no process, no directory.
@@ -104,6 +103,7 @@ class DesktopLaunchTest : public testing::Test {
 
   // TMPDIR of the launches.
   ostrel::OwnedTempDir launch_temp_dir_;
+  BrowserLaunchOptions launch_options_;
   TestDriverNetwork network_;
 };
 
@@ -215,7 +215,7 @@ TEST_F(DesktopLaunchTest, RefusedVersionEndsTheBrowserAtOnce) {
   Capabilities capabilities;
   capabilities.binary = binary.path();
   // Longer than the test may take: the refusal must not wait for it.
-  SetBrowserStartWaitForTesting(ostrel::TimeDelta::FromSeconds(60));
+  launch_options_.start_wait = ostrel::TimeDelta::FromSeconds(60);
   const ostrel::TimeTicks start = ostrel::TimeTicks::Now();
   std::unique_ptr<Browser> browser;
   Status status = Launch(capabilities, &browser);

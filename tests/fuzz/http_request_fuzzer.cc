@@ -34,16 +34,20 @@ class NoNetworks : public LocalMachine {
   const std::vector<std::string> names_{"fuzzhost"};
 };
 
+// A session start that fails as one without a browser does: the session
+// ends with its reply.
+HttpHandlerOptions WithoutBrowser() {
+  HttpHandlerOptions options;
+  options.replaced_session_commands["InitSession"] = ostrel::BindRepeating(
+      [](const InitSessionParams&, Session* session, const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*) {
+        session->quit = true;
+        return Status(kSessionNotCreated, "no browser in the fuzzer");
+      });
+  return options;
+}
+
 struct FrontEnd {
-  FrontEnd()
-      : handler(
-            [] {}, executor.task_runner(), executor.task_runner(), "/", 5037,
-            {{"InitSession", ostrel::BindRepeating([](const InitSessionParams&, Session* session,
-                                                      const ostrel::DictionaryValue&, std::unique_ptr<ostrel::Value>*) {
-                // As a failed start does: the session ends with its reply.
-                session->quit = true;
-                return Status(kSessionNotCreated, "no browser in the fuzzer");
-              })}}) {}
+  FrontEnd() : handler([] {}, executor.task_runner(), executor.task_runner(), WithoutBrowser()) {}
 
   ostrel::ThreadTaskExecutor executor;
   HttpHandler handler;

@@ -69,7 +69,7 @@ class DriverOverHttpTest : public testing::Test {
   DriverOverHttpTest() {
     FakeBrowserConfig browser_config;
     browser_config.quit_calls = &quit_calls_;
-    SessionCommandStandIns stand_ins;
+    SessionCommandReplacements stand_ins;
     stand_ins["InitSession"] = ostrel::BindRepeating(&StandInInitSession, browser_config);
     stand_ins["Quit"] = &QuitNotDetached;
     stand_ins["QuitAll"] = [this](const InitSessionParams& init_params, Session* session,
@@ -84,8 +84,10 @@ class DriverOverHttpTest : public testing::Test {
                                   std::unique_ptr<ostrel::Value>* value) {
       return StandInGetSessionCapabilities(session, params, value);
     };
+    HttpHandlerOptions options;
+    options.replaced_session_commands = std::move(stand_ins);
     handler_ = std::make_unique<HttpHandler>(run_loop_.QuitClosure(), io_thread_.task_runner(), executor_.task_runner(),
-                                             "/", 5037, stand_ins);
+                                             std::move(options));
     port_ = ostrel::net::BlockingListener(IPAddress::IPv4Localhost()).address().port();
     io_thread_.RunAndWait(ostrel::OnceClosure([this] {
       server_ = std::make_unique<HttpServer>(std::vector<IPAddress>(),

@@ -72,23 +72,23 @@ using ostrel::BindRepeating;
 struct SessionRowContext {
   SessionThreadMap* threads;
   const InitSessionParams& init_params;
-  const SessionCommandStandIns& stand_ins;
+  const SessionCommandReplacements& replacements;
 };
 
-// The test's stand-in for the command `name`, when it has one.
-SessionCommand StandInOr(const SessionRowContext& context, const char* name, const SessionCommand& command) {
-  const auto stand_in = context.stand_ins.find(name);
-  if (stand_in == context.stand_ins.end()) return command;
-  return [stand_in = stand_in->second, init_params = context.init_params](
+// The replacement of the command `name`, when it has one.
+SessionCommand ReplacementOr(const SessionRowContext& context, const char* name, const SessionCommand& command) {
+  const auto replacement = context.replacements.find(name);
+  if (replacement == context.replacements.end()) return command;
+  return [replacement = replacement->second, init_params = context.init_params](
              Session* session, const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
-    return stand_in.Run(init_params, session, params, value);
+    return replacement.Run(init_params, session, params, value);
   };
 }
 
 Command WrapSessionCommand(const SessionRowContext& context, const char* name, const SessionCommand& command,
                            bool w3c_standard, bool ok_without_session = false) {
-  return BindRepeating(&ExecuteSessionCommand, context.threads, std::string(name), StandInOr(context, name, command),
-                       w3c_standard, ok_without_session);
+  return BindRepeating(&ExecuteSessionCommand, context.threads, std::string(name),
+                       ReplacementOr(context, name, command), w3c_standard, ok_without_session);
 }
 
 // A quit that a command of the session which does not end holds up only for
@@ -96,7 +96,7 @@ Command WrapSessionCommand(const SessionRowContext& context, const char* name, c
 Command WrapQuitCommand(const SessionRowContext& context, const char* name, const SessionCommand& command,
                         bool spare_detached, bool ok_without_session) {
   return BindRepeating(&ExecuteSessionQuit, kBusySessionGrace, spare_detached, context.threads, std::string(name),
-                       StandInOr(context, name, command), kW3CStandard, ok_without_session);
+                       ReplacementOr(context, name, command), kW3CStandard, ok_without_session);
 }
 
 SessionCommand WrapWindowCommand(const WindowCommand& command) { return BindRepeating(&ExecuteWindowCommand, command); }
@@ -217,28 +217,31 @@ std::unique_ptr<ostrel::net::HttpServerResponseInfo> MakeUnknownSessionResponse(
 }  // namespace
 
 HttpHandler::HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner,
-                         std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, const std::string& url_base,
-                         int adb_port, const SessionCommandStandIns& stand_ins)
-    : quit_func_(std::move(quit_func)), io_task_runner_(std::move(io_task_runner)), url_base_(url_base) {
+                         std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, HttpHandlerOptions options)
+    : quit_func_(std::move(quit_func)),
+      io_task_runner_(std::move(io_task_runner)),
+      url_base_(std::move(options.url_base)) {
   context_getter_ = std::make_shared<DriverURLRequestContextGetter>(io_task_runner_);
   socket_factory_ = CreateSyncWebSocketFactory(context_getter_);
-  adb_ = std::make_unique<AdbImpl>(io_task_runner_, adb_port);
+  adb_ = std::make_unique<AdbImpl>(io_task_runner_, options.adb_port);
   device_manager_ = std::make_unique<DeviceManager>(adb_.get());
   url_loader_factory_owner_ = std::make_unique<ostrel::net::TransitionalURLLoaderFactoryOwner>(context_getter_);
   url_loader_factory_ =
       std::make_unique<CommandThreadURLLoaderFactory>(url_loader_factory_owner_->GetURLLoaderFactory());
   const InitSessionParams init_params{url_loader_factory_.get(), socket_factory_, device_manager_.get(),
                                       std::move(cmd_task_runner), &session_connection_map_};
-  command_map_ = BuildCommandTable(init_params, stand_ins);
+  command_map_ = std::move(options.extra_rows);
+  std::vector<CommandMapping> built_in_rows = BuildCommandTable(init_params, options.replaced_session_commands);
+  for (CommandMapping& row : built_in_rows) command_map_.push_back(std::move(row));
   for (const CommandMapping& row : command_map_)
     max_command_segments_ = std::max(max_command_segments_, CountSegments(row.path_pattern));
 }
 
 std::vector<CommandMapping> HttpHandler::BuildCommandTable(const InitSessionParams& init_params,
-                                                           const SessionCommandStandIns& stand_ins) {
+                                                           const SessionCommandReplacements& replacements) {
   // Matching goes in this order: the first row that fits wins.
   SessionThreadMap* const threads = &session_thread_map_;
-  const SessionRowContext context{threads, init_params, stand_ins};
+  const SessionRowContext context{threads, init_params, replacements};
   quit_session_ = WrapQuitCommand(context, "Quit", BindRepeating(&ExecuteQuit, false), /*spare_detached=*/false,
                                   kAnswerOkWithoutSession);
   return {

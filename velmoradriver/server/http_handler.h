@@ -35,25 +35,34 @@ class DriverURLRequestContextGetter;
 class HttpServer;
 struct InitSessionParams;
 
-// A handler that tests put in place of a session command, so that a
-// session's whole life can be driven through the command table without a
-// browser. It receives what the new-session handler receives.
-using SessionCommandStandIn =
+// A session command run in place of the built-in one of its name, e.g. to
+// drive a session's whole life without a browser. It receives what the
+// new-session handler receives.
+using SessionCommandReplacement =
     ostrel::RepeatingCallback<Status(const InitSessionParams& init_params, Session* session,
                                      const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value)>;
-// Command name ("InitSession", "Quit", ...) to its stand-in.
-using SessionCommandStandIns = std::map<std::string, SessionCommandStandIn>;
+// Command name ("InitSession", "Quit", ...) to its replacement.
+using SessionCommandReplacements = std::map<std::string, SessionCommandReplacement>;
+
+// What a handler serves besides its threads.
+struct HttpHandlerOptions {
+  // Begins and ends with "/".
+  std::string url_base = "/";
+  int adb_port = 5037;
+  SessionCommandReplacements replaced_session_commands;
+  // Matched before the built-in rows, so a row here takes the requests that
+  // it fits from them.
+  std::vector<CommandMapping> extra_rows;
+};
 
 // Turns HTTP requests into commands of the command table and their results
 // into HTTP responses. One per process; made, used and destroyed on the
 // command thread.
 class HttpHandler {
  public:
-  // `quit_func` ends the command loop; `url_base` begins and ends with "/".
-  // `stand_ins` is for tests only.
+  // `quit_func` ends the command loop.
   HttpHandler(ostrel::OnceClosure quit_func, std::shared_ptr<ostrel::SingleThreadTaskRunner> io_task_runner,
-              std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, const std::string& url_base,
-              int adb_port, const SessionCommandStandIns& stand_ins = {});
+              std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner, HttpHandlerOptions options);
   HttpHandler(const HttpHandler&) = delete;
   HttpHandler& operator=(const HttpHandler&) = delete;
   ~HttpHandler();
@@ -78,9 +87,10 @@ class HttpHandler {
 
   ostrel::WeakPtr<HttpHandler> GetWeakPtr();
 
- private:
-  friend class HttpHandlerTestPeer;
+  // The rows in matching order: the extra rows, then the built-in ones.
+  const std::vector<CommandMapping>& command_table() const { return command_map_; }
 
+ private:
   // Dispatches `trimmed_path` (the path after the url base); true when it ran
   // a command.
   bool HandleCommand(const ostrel::net::HttpServerRequestInfo& request, const std::string& trimmed_path,
@@ -104,7 +114,7 @@ class HttpHandler {
   void RespondMissingCommandParameters(const std::string& trimmed_path, const std::string& session_id,
                                        const ResponseSender& send_response_func);
   std::vector<CommandMapping> BuildCommandTable(const InitSessionParams& init_params,
-                                                const SessionCommandStandIns& stand_ins);
+                                                const SessionCommandReplacements& replacements);
 
   // Consumed by the first "shutdown" reply.
   ostrel::OnceClosure quit_func_;

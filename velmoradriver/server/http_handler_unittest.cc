@@ -1,6 +1,8 @@
 #include "velmoradriver/server/http_handler.h"
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "ostrel/base/bind.h"
 #include "ostrel/base/json/json_reader.h"
 #include "ostrel/base/location.h"
 #include "ostrel/base/strings/string_split.h"
@@ -20,14 +23,6 @@
 #include "velmoradriver/command_listener.h"
 #include "velmoradriver/session.h"
 #include "velmoradriver/version.h"
-
-class HttpHandlerTestPeer {
- public:
-  static void AddSession(HttpHandler* handler, const std::string& id, bool w3c) {
-    handler->session_thread_map_[id] = std::make_unique<SessionThreadInfo>(id, w3c);
-  }
-  static std::vector<CommandMapping>& command_map(HttpHandler* handler) { return handler->command_map_; }
-};
 
 namespace {
 
@@ -234,25 +229,77 @@ struct CommandRun {
 
 std::unique_ptr<ostrel::Value> ParseJson(const std::string& json) { return ostrel::JsonReader::Read(json); }
 
+// The one response of a request answered later, on a session thread.
+HttpServerResponseInfo SendAndWait(HttpHandler* handler, const std::string& method, const std::string& path,
+                                   const std::string& body = std::string()) {
+  HttpServerRequestInfo request;
+  request.method = method;
+  request.path = path;
+  request.data = body;
+  request.headers["host"] = "127.0.0.1:9515";
+  std::optional<HttpServerResponseInfo> response;
+  ostrel::RunLoop run_loop;
+  handler->Handle(request, [&response, quit = run_loop.QuitClosure()](std::unique_ptr<HttpServerResponseInfo> r) {
+    response = *r;
+    quit.Run();
+  });
+  if (!response) run_loop.Run();
+  return *response;
+}
+
 class HttpHandlerTest : public testing::Test {
  protected:
   void MakeHandler(const std::string& url_base = "/") {
+    options_.url_base = url_base;
     handler_ = std::make_unique<HttpHandler>([this] { ++quit_count_; }, executor_.task_runner(),
-                                             executor_.task_runner(), url_base, 5037);
+                                             executor_.task_runner(), options_);
   }
 
-  // Replaces every command of the table by one that records its run and,
-  // unless answering is switched off, answers `answer_` in `answer_w3c_`.
-  void RecordCommands() {
-    std::vector<CommandMapping>& table = HttpHandlerTestPeer::command_map(handler_.get());
-    for (size_t row = 0; row < table.size(); ++row) {
-      table[row].command = [this, row](const ostrel::DictionaryValue& params, const std::string& session_id,
-                                       const CommandCallback& callback) {
-        runs_.push_back(CommandRun{row, params.DeepCopy(), session_id, callback});
-        if (on_run_) on_run_(row);
-        if (answer_) callback.Run(*answer_, answer_value_ ? answer_value_->Clone() : nullptr, session_id, answer_w3c_);
-      };
+  // A handler whose every row of the table is taken by one that records its
+  // run and, unless answering is switched off, answers `answer_` in
+  // `answer_w3c_`.
+  void MakeRecordingHandler(const std::string& url_base = "/") {
+    options_.extra_rows.clear();
+    for (size_t row = 0; row < kRowCount; ++row) {
+      options_.extra_rows.push_back({kExpectedTable[row].method, kExpectedTable[row].pattern,
+                                     [this, row](const ostrel::DictionaryValue& params, const std::string& session_id,
+                                                 const CommandCallback& callback) {
+                                       runs_.push_back(CommandRun{row, params.DeepCopy(), session_id, callback});
+                                       if (on_run_) on_run_(row);
+                                       if (answer_)
+                                         callback.Run(*answer_, answer_value_ ? answer_value_->Clone() : nullptr,
+                                                      session_id, answer_w3c_);
+                                     }});
     }
+    MakeHandler(url_base);
+  }
+
+  // A handler whose sessions run on the fake browser.
+  void MakeHandlerWithFakeSessions() {
+    options_.replaced_session_commands["InitSession"] = ostrel::BindRepeating(&StandInInitSession, FakeBrowserConfig());
+    options_.replaced_session_commands["QuitAll"] =
+        [](const InitSessionParams&, Session* session, const ostrel::DictionaryValue& params,
+           std::unique_ptr<ostrel::Value>* value) { return StandInQuit(true, session, params, value); };
+    MakeHandler();
+  }
+
+  // Quits the sessions and lets the tasks that remove their threads run while
+  // the handler is there.
+  void EndFakeSessions() {
+    SendAndWait(handler_.get(), "GET", "/shutdown");
+    ostrel::RunLoop().RunUntilIdle();
+  }
+
+  // The id of a new session in the dialect `w3c`.
+  std::string CreateSession(bool w3c) {
+    const char* capabilities =
+        w3c ? R"({"capabilities": {"alwaysMatch": {"tesk:halvexOptions": {"w3c": true}}}})" : "{}";
+    std::unique_ptr<ostrel::DictionaryValue> body =
+        ostrel::DictionaryValue::From(ParseJson(SendAndWait(handler_.get(), "POST", "/session", capabilities).body()));
+    std::string id;
+    if (body && !body->GetString("sessionId", &id)) body->GetString("value.sessionId", &id);
+    EXPECT_FALSE(id.empty());
+    return id;
   }
 
   // The responses the request got.
@@ -280,6 +327,7 @@ class HttpHandlerTest : public testing::Test {
 
   ostrel::ThreadTaskExecutor executor_;
   int quit_count_ = 0;
+  HttpHandlerOptions options_;
   std::unique_ptr<HttpHandler> handler_;
   std::vector<CommandRun> runs_;
   std::function<void(size_t)> on_run_;
@@ -320,7 +368,7 @@ std::unique_ptr<ostrel::DictionaryValue> ExpectW3CError(const HttpServerResponse
 
 TEST_F(HttpHandlerTest, CommandTableHasEveryRowInMatchingOrder) {
   MakeHandler();
-  const std::vector<CommandMapping>& table = HttpHandlerTestPeer::command_map(handler_.get());
+  const std::vector<CommandMapping>& table = handler_->command_table();
   ASSERT_EQ(kRowCount, table.size());
   for (size_t row = 0; row < kRowCount; ++row) {
     EXPECT_EQ(kExpectedTable[row].method, table[row].method) << "row " << row + 1;
@@ -331,8 +379,7 @@ TEST_F(HttpHandlerTest, CommandTableHasEveryRowInMatchingOrder) {
 TEST_F(HttpHandlerTest, RoutesEveryRowByItsOwnPattern) {
   for (size_t row = 0; row < kRowCount; ++row) {
     // A fresh handler each time: the "shutdown" rows stop the one that ran them.
-    MakeHandler();
-    RecordCommands();
+    MakeRecordingHandler();
     runs_.clear();
     ostrel::DictionaryValue expected_params;
     const std::string path = ConcretePath(kExpectedTable[row].pattern, &expected_params);
@@ -347,24 +394,6 @@ TEST_F(HttpHandlerTest, RoutesEveryRowByItsOwnPattern) {
                                                                                    : "";
     EXPECT_EQ(expected_session_id, runs_[0].session_id) << path;
   }
-}
-
-// The one response of a request answered later, on a session thread.
-HttpServerResponseInfo SendAndWait(HttpHandler* handler, const std::string& method, const std::string& path,
-                                   const std::string& body = std::string()) {
-  HttpServerRequestInfo request;
-  request.method = method;
-  request.path = path;
-  request.data = body;
-  request.headers["host"] = "127.0.0.1:9515";
-  std::optional<HttpServerResponseInfo> response;
-  ostrel::RunLoop run_loop;
-  handler->Handle(request, [&response, quit = run_loop.QuitClosure()](std::unique_ptr<HttpServerResponseInfo> r) {
-    response = *r;
-    quit.Run();
-  });
-  if (!response) run_loop.Run();
-  return *response;
 }
 
 // Records the name of every command its session runs.
@@ -386,7 +415,7 @@ class CommandNameRecorder : public CommandListener {
 // so that the legacy-only rows run too.
 TEST(HttpHandlerCommandNameTest, EveryRowReachesItsNamedCommand) {
   auto names = std::make_shared<std::vector<std::string>>();
-  SessionCommandStandIns stand_ins;
+  SessionCommandReplacements stand_ins;
   stand_ins["InitSession"] = [names](const InitSessionParams& init_params, Session* session,
                                      const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
     names->push_back("InitSession");
@@ -405,7 +434,9 @@ TEST(HttpHandlerCommandNameTest, EveryRowReachesItsNamedCommand) {
     // Each row gets a command thread of its own: the threads of ended sessions
     // are removed by tasks that must not outlive their handler.
     ostrel::ThreadTaskExecutor executor;
-    HttpHandler handler([] {}, executor.task_runner(), executor.task_runner(), "/", 5037, stand_ins);
+    HttpHandlerOptions options;
+    options.replaced_session_commands = stand_ins;
+    HttpHandler handler([] {}, executor.task_runner(), executor.task_runner(), std::move(options));
     names->clear();
     std::unique_ptr<ostrel::DictionaryValue> created =
         ostrel::DictionaryValue::From(ParseJson(SendAndWait(&handler, "POST", "/session", "{}").body()));
@@ -465,8 +496,7 @@ TEST_F(HttpHandlerTest, MatchesMethodsAndPaths) {
       {"GET", "/session//abc/url", 0, ""},
       {"GET", "/", 0, ""},
   };
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   for (const MethodCase& c : cases) {
     runs_.clear();
     const HttpServerResponseInfo response = SendOnce(c.method, c.path);
@@ -483,8 +513,7 @@ TEST_F(HttpHandlerTest, MatchesMethodsAndPaths) {
 }
 
 TEST_F(HttpHandlerTest, BodyEntriesOverridePathParameters) {
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   SendOnce("POST", "/session/abc/element/e2/click", R"({"id":"e1","extra":{"a":1}})");
   ASSERT_EQ(1u, runs_.size());
   std::string id;
@@ -495,8 +524,7 @@ TEST_F(HttpHandlerTest, BodyEntriesOverridePathParameters) {
 }
 
 TEST_F(HttpHandlerTest, RefusesPathsOutsideTheUrlBase) {
-  MakeHandler("/wd/hub/");
-  RecordCommands();
+  MakeRecordingHandler("/wd/hub/");
   ExpectText(SendOnce("GET", "/status"), 400, "unhandled request");
   ExpectText(SendOnce("GET", "/WD/hub/status"), 400, "unhandled request");
   EXPECT_TRUE(runs_.empty());
@@ -522,24 +550,34 @@ TEST_F(HttpHandlerTest, AnswersBodiesThatAreNoDictionary) {
       {"{oops", "legacy", BodyCase::kText400},  {"{oops", "w3c", BodyCase::kW3C400},
       {"{oops", "unknown", BodyCase::kText400}, {R"({"url":"about:blank"})", "w3c", BodyCase::kRuns},
   };
-  MakeHandler();
-  RecordCommands();
-  HttpHandlerTestPeer::AddSession(handler_.get(), "legacy", false);
-  HttpHandlerTestPeer::AddSession(handler_.get(), "w3c", true);
+  std::atomic<int> runs{0};
+  const SessionCommandReplacement counting = [&runs](const InitSessionParams&, Session*, const ostrel::DictionaryValue&,
+                                                     std::unique_ptr<ostrel::Value>*) {
+    ++runs;
+    return Status(kOk);
+  };
+  options_.replaced_session_commands["Navigate"] = counting;
+  options_.replaced_session_commands["GetUrl"] = counting;
+  MakeHandlerWithFakeSessions();
+  const std::map<std::string, std::string> ids = {
+      {"legacy", CreateSession(false)}, {"w3c", CreateSession(true)}, {"unknown", "unknown"}};
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(std::string(c.session) + " session, body '" + c.body + "'");
-    runs_.clear();
-    const HttpServerResponseInfo response = SendOnce("POST", std::string("/session/") + c.session + "/url", c.body);
+    const int runs_before = runs;
+    const HttpServerResponseInfo response =
+        SendAndWait(handler_.get(), "POST", "/session/" + ids.at(c.session) + "/url", c.body);
     switch (c.outcome) {
       case BodyCase::kRuns:
-        EXPECT_EQ(1u, runs_.size());
+        EXPECT_NE(400, response.status_code());
+        // A command of no session is answered without running.
+        EXPECT_EQ(runs_before + (std::string(c.session) == "unknown" ? 0 : 1), runs.load());
         break;
       case BodyCase::kText400:
-        EXPECT_TRUE(runs_.empty());
+        EXPECT_EQ(runs_before, runs.load());
         ExpectText(response, 400, "missing command parameters");
         break;
       case BodyCase::kW3C400: {
-        EXPECT_TRUE(runs_.empty());
+        EXPECT_EQ(runs_before, runs.load());
         std::string message;
         ExpectW3CError(response, 400, "invalid argument")->GetString("message", &message);
         EXPECT_EQ("invalid argument: missing command parameters", message);
@@ -548,21 +586,25 @@ TEST_F(HttpHandlerTest, AnswersBodiesThatAreNoDictionary) {
     }
   }
   // Only POST needs a body in a W3C session.
-  runs_.clear();
-  SendOnce("GET", "/session/w3c/url");
-  EXPECT_EQ(1u, runs_.size());
+  const int runs_before = runs;
+  SendAndWait(handler_.get(), "GET", "/session/" + ids.at("w3c") + "/url");
+  EXPECT_EQ(runs_before + 1, runs.load());
+  EndFakeSessions();
 }
 
 TEST_F(HttpHandlerTest, UnknownCommandOfAW3CSessionGetsTheW3CReply) {
-  MakeHandler();
-  HttpHandlerTestPeer::AddSession(handler_.get(), "w3c", true);
-  HttpHandlerTestPeer::AddSession(handler_.get(), "legacy", false);
+  MakeHandlerWithFakeSessions();
+  const std::string w3c = CreateSession(true);
+  const std::string legacy = CreateSession(false);
   std::string message;
-  ExpectW3CError(SendOnce("GET", "/session/w3c/nonsense"), 404, "unknown command")->GetString("message", &message);
-  EXPECT_EQ("unknown command: unknown command: session/w3c/nonsense", message);
+  ExpectW3CError(SendOnce("GET", "/session/" + w3c + "/nonsense"), 404, "unknown command")
+      ->GetString("message", &message);
+  EXPECT_EQ("unknown command: unknown command: session/" + w3c + "/nonsense", message);
 
-  ExpectText(SendOnce("GET", "/session/legacy/nonsense"), 404, "unknown command: session/legacy/nonsense");
+  ExpectText(SendOnce("GET", "/session/" + legacy + "/nonsense"), 404,
+             "unknown command: session/" + legacy + "/nonsense");
   ExpectText(SendOnce("GET", "/session/gone/nonsense"), 404, "unknown command: session/gone/nonsense");
+  EndFakeSessions();
 }
 
 struct HttpStatusCase {
@@ -604,8 +646,7 @@ TEST_F(HttpHandlerTest, W3CRepliesCarryTheHttpStatusOfTheirCode) {
       {kTabCrashed, 500},
       {kUnsupportedOperation, 500},
   };
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   answer_w3c_ = true;
   for (const HttpStatusCase& c : cases) {
     answer_ = Status(c.code);
@@ -617,8 +658,7 @@ TEST_F(HttpHandlerTest, W3CRepliesCarryTheHttpStatusOfTheirCode) {
 }
 
 TEST_F(HttpHandlerTest, ShapesW3CReplies) {
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   answer_w3c_ = true;
   answer_value_ = std::make_unique<ostrel::Value>(3.0);
   EXPECT_EQ(R"({"value":3})", SendOnce("GET", "/session/sid/url").body());
@@ -651,8 +691,7 @@ TEST_F(HttpHandlerTest, MovesTheAlertTextIntoW3CData) {
       {"{a:}", "{a:"},
       {"} then {Alert text : to the end", "to the end"},
   };
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   answer_w3c_ = true;
   for (const AlertCase& c : cases) {
     answer_ = Status(kUnexpectedAlertOpen, c.details);
@@ -665,8 +704,7 @@ TEST_F(HttpHandlerTest, MovesTheAlertTextIntoW3CData) {
 }
 
 TEST_F(HttpHandlerTest, ShapesLegacyReplies) {
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   answer_value_ = std::make_unique<ostrel::Value>(2.0);
   HttpServerResponseInfo response = SendOnce("GET", "/session/sid/url");
   EXPECT_EQ(200, response.status_code());
@@ -699,8 +737,7 @@ TEST_F(HttpHandlerTest, ShapesLegacyReplies) {
 // Decision: an unknown session has no dialect, so its reply is read as the
 // error by both.
 TEST_F(HttpHandlerTest, AnswersAnUnknownSessionInBothDialects) {
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   for (const bool w3c : {false, true}) {
     answer_w3c_ = w3c;
     answer_ = Status(kInvalidSessionId);
@@ -727,8 +764,7 @@ TEST_F(HttpHandlerTest, AnswersAnUnknownSessionInBothDialects) {
 }
 
 TEST_F(HttpHandlerTest, DropsRepliesThatComeAfterTheHandler) {
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   answer_.reset();
   HttpServerRequestInfo request;
   request.method = "GET";
@@ -745,8 +781,7 @@ TEST_F(HttpHandlerTest, DropsRepliesThatComeAfterTheHandler) {
 // Decision: the quit closure runs once, also when a second "shutdown" is
 // answered while the first one still waits for the sessions.
 TEST_F(HttpHandlerTest, QuitsOnceForNestedShutdowns) {
-  MakeHandler();
-  RecordCommands();
+  MakeRecordingHandler();
   std::vector<std::unique_ptr<HttpServerResponseInfo>> nested_responses;
   answer_.reset();
   on_run_ = [&](size_t row) {
@@ -770,7 +805,7 @@ TEST_F(HttpHandlerTest, QuitsOnceForNestedShutdowns) {
 TEST_F(HttpHandlerTest, ServesUntilShutdownInTheCommandLoop) {
   ostrel::RunLoop run_loop;
   handler_ = std::make_unique<HttpHandler>(run_loop.QuitClosure(), executor_.task_runner(), executor_.task_runner(),
-                                           "/", 5037);
+                                           HttpHandlerOptions());
   std::vector<HttpServerResponseInfo> responses;
   for (const char* path : {"/status", "/no/such/command", "/shutdown", "/status"}) {
     executor_.task_runner()->PostTask(FROM_HERE, ostrel::OnceClosure([&, path] {

@@ -54,8 +54,8 @@ class RecordingTaskRunner : public ostrel::SingleThreadTaskRunner {
   std::vector<ostrel::OnceClosure> tasks_;
 };
 
-SessionCommandStandIn IgnoringInitParams(Status (*handler)(Session*, const ostrel::DictionaryValue&,
-                                                           std::unique_ptr<ostrel::Value>*)) {
+SessionCommandReplacement IgnoringInitParams(Status (*handler)(Session*, const ostrel::DictionaryValue&,
+                                                               std::unique_ptr<ostrel::Value>*)) {
   return [handler](const InitSessionParams&, Session* session, const ostrel::DictionaryValue& params,
                    std::unique_ptr<ostrel::Value>* value) { return handler(session, params, value); };
 }
@@ -98,8 +98,11 @@ class SessionLifeTest : public testing::Test {
     stand_ins_.try_emplace("Quit", IgnoringInitParams(&QuitNotDetached));
     stand_ins_.try_emplace("QuitAll", IgnoringInitParams(&QuitAllowingDetach));
     stand_ins_.try_emplace("GetSessions", IgnoringInitParams(&StandInGetSessionCapabilities));
-    handler_ = std::make_unique<HttpHandler>([this] { ++quit_count_; }, io_runner_, executor_.task_runner(), url_base,
-                                             5037, stand_ins_);
+    HttpHandlerOptions options;
+    options.url_base = url_base;
+    options.replaced_session_commands = stand_ins_;
+    handler_ = std::make_unique<HttpHandler>([this] { ++quit_count_; }, io_runner_, executor_.task_runner(),
+                                             std::move(options));
   }
 
   HttpServerRequestInfo Request(const std::string& method, const std::string& path, const std::string& body) {
@@ -162,7 +165,7 @@ class SessionLifeTest : public testing::Test {
   std::shared_ptr<RecordingTaskRunner> io_runner_ = std::make_shared<RecordingTaskRunner>();
   std::atomic<int> quit_calls_{0};
   FakeBrowserConfig browser_config_;
-  SessionCommandStandIns stand_ins_;
+  SessionCommandReplacements stand_ins_;
   int quit_count_ = 0;
   std::string url_base_;
   std::unique_ptr<HttpHandler> handler_;
