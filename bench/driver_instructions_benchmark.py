@@ -23,7 +23,7 @@ from webdriver_roundtrip_benchmark import ELEMENT_KEY, PAGE, KeepAliveHttp, Sess
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from conftest import BrowserMachine  # noqa: E402
-from session_helpers import serve_pages  # noqa: E402
+from page_server import serve_pages  # noqa: E402
 
 
 def free_port():

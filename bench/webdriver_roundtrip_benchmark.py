@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from conftest import BrowserMachine, Driver, session_capabilities  # noqa: E402
-from session_helpers import serve_pages  # noqa: E402
+from page_server import serve_pages  # noqa: E402
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 VIEWPORT = (1280, 800)

@@ -1,9 +1,7 @@
-"""Pages served on loopback, the driver's own commands for Selenium sessions,
-and legacy sessions over plain HTTP."""
+"""The driver's own commands for Selenium sessions, and legacy sessions over
+plain HTTP."""
 
 import contextlib
-import http.server
-import threading
 
 from conftest import session_capabilities
 
@@ -47,37 +45,6 @@ def navigate(session, url):
 def evaluate(session, expression):
     """The value of `expression` in the page, through the DevTools pass-through."""
     return session.execute("sendCommandAndGetResult", _evaluate_command(expression))["value"]["result"].get("value")
-
-
-@contextlib.contextmanager
-def serve_pages(pages):
-    """Serves `pages` (path to HTML text) on 127.0.0.1; yields the base URL."""
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = pages.get(self.path)
-            if body is None:
-                self.send_error(404)
-                return
-            data = body.encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}"
-    finally:
-        server.shutdown()
-        server.server_close()
-        thread.join()
 
 
 class LegacySession:

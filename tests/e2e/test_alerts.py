@@ -5,7 +5,7 @@ from selenium.common.exceptions import NoAlertPresentException, UnexpectedAlertP
 from selenium.webdriver.support.ui import WebDriverWait
 
 from conftest import open_session
-from served_pages import PageServer
+from page_server import PageServer
 from served_site import open_session_with
 
 # Opens an alert a little after it loads, by then maybe on its way out.

@@ -21,7 +21,8 @@ from selenium.webdriver.common.virtual_authenticator import Credential, VirtualA
 from selenium.webdriver.remote.command import Command
 
 from conftest import Driver
-from session_helpers import LegacySession, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import LegacySession, open_w3c_session
 from test_webauthn import p256_private_key
 
 PAGES = {

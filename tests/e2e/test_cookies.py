@@ -6,7 +6,7 @@ import pytest
 from selenium.common.exceptions import InvalidCookieDomainException
 
 from conftest import open_session
-from served_pages import PageServer
+from page_server import PageServer
 
 PAGE = "<!DOCTYPE html><html><body><p>cookies</p></body></html>"
 

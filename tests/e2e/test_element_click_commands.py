@@ -6,7 +6,8 @@ from selenium.common.exceptions import (ElementClickInterceptedException, Invali
                                         InvalidElementStateException)
 from selenium.webdriver.common.by import By
 
-from session_helpers import legacy_session, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import legacy_session, open_w3c_session
 
 CLICKS = """<!DOCTYPE html>
 <style>

@@ -7,7 +7,8 @@ import struct
 import pytest
 from selenium.webdriver.common.by import By
 
-from session_helpers import open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import open_w3c_session
 
 PAGE = """<!DOCTYPE html>
 <style>

@@ -5,7 +5,8 @@ import pytest
 from selenium.common.exceptions import InvalidArgumentException
 from selenium.webdriver.remote.command import Command
 
-from session_helpers import navigate, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import navigate, open_w3c_session
 
 PAGE = "<!DOCTYPE html><title>emulation</title><p>emulation</p>"
 

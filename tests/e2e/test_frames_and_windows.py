@@ -4,12 +4,12 @@ import pytest
 from selenium.common.exceptions import NoSuchFrameException
 from selenium.webdriver.common.by import By
 
-from served_site import Site, open_session_with
+from served_site import open_session_with, site_server
 
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 

@@ -7,8 +7,8 @@ import pytest
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
-from served_pages import PageServer
-from served_site import Site, open_session_with
+from page_server import PageServer
+from served_site import open_session_with, site_server
 
 # Asks to confirm leaving once the user has typed into it.
 LEAVE_PROMPT_PAGE = """<!DOCTYPE html><title>Leave</title><input id="field">
@@ -17,7 +17,7 @@ LEAVE_PROMPT_PAGE = """<!DOCTYPE html><title>Leave</title><input id="field">
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 

@@ -4,7 +4,8 @@ against a real page."""
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from session_helpers import evaluate, legacy_session, navigate, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import evaluate, legacy_session, navigate, open_w3c_session
 
 PAGE = "<title>storage</title><input id='field'>"
 

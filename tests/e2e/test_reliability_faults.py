@@ -12,12 +12,12 @@ import pytest
 from selenium.common.exceptions import TimeoutException, WebDriverException
 
 from conftest import open_session
-from served_site import Site, open_session_with
+from served_site import open_session_with, site_server
 
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 

@@ -10,7 +10,7 @@ from selenium.webdriver.common.print_page_options import PrintOptions
 from selenium.webdriver.remote.command import Command
 
 from conftest import open_session
-from served_pages import PageServer
+from page_server import PageServer
 from served_site import open_session_with
 
 TALL_PAGE = """<!DOCTYPE html><html><body style="margin:0">

@@ -8,12 +8,12 @@ from selenium.common.exceptions import (JavascriptException, StaleElementReferen
                                         TimeoutException)
 from selenium.webdriver.remote.webelement import WebElement
 
-from served_site import Site, open_session_with
+from served_site import open_session_with, site_server
 
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 

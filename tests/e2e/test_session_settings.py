@@ -10,7 +10,8 @@ import zipfile
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from session_helpers import evaluate, legacy_session, navigate, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import evaluate, legacy_session, navigate, open_w3c_session
 
 
 def zip_of(files):

@@ -8,7 +8,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.file_detector import UselessFileDetector
 
 from served_site import open_session_with
-from session_helpers import serve_pages
+from page_server import serve_pages
 
 # The carets of the text controls start at the front, where focusing them
 # leaves them, so that typing shows the driver moving them to the end.
