@@ -296,13 +296,3 @@ def session_driver(driver_binary, machine):
     running.stop()
     assert machine.leftovers() == ([], [])
 
-
-def open_session(driver, **vendor_options):
-    """A W3C session through Selenium's generic options, as a user makes one."""
-    from selenium import webdriver
-    from selenium.webdriver.common.options import ArgOptions
-
-    options = ArgOptions()
-    for key, value in session_capabilities(**vendor_options).items():
-        options.set_capability(key, value)
-    return webdriver.Remote(command_executor=driver.url, options=options)

@@ -30,16 +30,3 @@ def site_server():
         "/counter": lambda _: f"<title>{next(loads)}</title>",
     })
 
-
-def open_session_with(driver, **capabilities):
-    """A W3C session through the generic options with further capabilities,
-    such as "pageLoadStrategy" or "timeouts"."""
-    from selenium import webdriver
-    from selenium.webdriver.common.options import ArgOptions
-
-    from conftest import session_capabilities
-
-    options = ArgOptions()
-    for key, value in {**session_capabilities(), **capabilities}.items():
-        options.set_capability(key, value)
-    return webdriver.Remote(command_executor=driver.url, options=options)

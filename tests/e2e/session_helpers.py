@@ -14,14 +14,16 @@ EXTRA_COMMANDS = {
 }
 
 
-def open_w3c_session(driver, capabilities=None):
-    """A W3C session through Selenium's generic options, with `capabilities`
-    beside the test's own, and the driver's extra commands known."""
+def open_session(driver, capabilities=None, vendor_options=None):
+    """A W3C session through Selenium's generic options, as a user makes one:
+    the test's own capabilities with `capabilities` (such as "timeouts") and
+    `vendor_options` (such as "detach") beside, and the driver's extra
+    commands known."""
     from selenium import webdriver
     from selenium.webdriver.common.options import ArgOptions
 
     options = ArgOptions()
-    for key, value in {**session_capabilities(), **(capabilities or {})}.items():
+    for key, value in {**session_capabilities(**(vendor_options or {})), **(capabilities or {})}.items():
         options.set_capability(key, value)
     session = webdriver.Remote(command_executor=driver.url, options=options)
     session.command_executor._commands.update(EXTRA_COMMANDS)

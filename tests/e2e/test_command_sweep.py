@@ -22,7 +22,7 @@ from selenium.webdriver.remote.command import Command
 
 from conftest import Driver
 from page_server import serve_pages
-from session_helpers import LegacySession, open_w3c_session
+from session_helpers import LegacySession, open_session
 from test_webauthn import p256_private_key
 
 PAGES = {
@@ -125,7 +125,7 @@ class W3C:
 
     def __init__(self, driver, base):
         self.driver, self.base = driver, base
-        self.browser = open_w3c_session(driver)
+        self.browser = open_session(driver)
         self.elements, self.handles = {}, {}
 
     def http(self, method, path, body=None):

@@ -4,7 +4,8 @@ import pytest
 from selenium.common.exceptions import NoSuchFrameException
 from selenium.webdriver.common.by import By
 
-from served_site import open_session_with, site_server
+from served_site import site_server
+from session_helpers import open_session
 
 
 @pytest.fixture
@@ -16,7 +17,7 @@ def site():
 
 @pytest.fixture
 def session(session_driver, site):
-    browser = open_session_with(session_driver)
+    browser = open_session(session_driver)
     browser.get(site.url("/frames"))
     yield browser
     browser.quit()

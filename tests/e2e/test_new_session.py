@@ -2,7 +2,8 @@
 
 import os
 
-from conftest import open_session, session_capabilities
+from conftest import session_capabilities
+from session_helpers import open_session
 
 
 def test_a_selenium_session_gets_a_browser_and_quits_it(session_driver, machine):

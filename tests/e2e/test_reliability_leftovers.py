@@ -14,7 +14,8 @@ import time
 
 import pytest
 
-from conftest import Driver, _browser_version, open_session, session_capabilities
+from conftest import Driver, _browser_version, session_capabilities
+from session_helpers import open_session
 
 # Long enough that only the driver can end the wait within the test.
 STUCK_SCRIPT_TIMEOUT = 120
@@ -142,7 +143,7 @@ def test_a_killed_driver_takes_its_browsers_along_but_not_a_detached_one(driver_
     driver = Driver(driver_binary, "--disable-build-check", env=_direct_launcher(machine))
     try:
         ended = open_session(driver)
-        kept = open_session(driver, detach=True)
+        kept = open_session(driver, vendor_options={"detach": True})
         ended_profile = ended.capabilities["velmora"]["userDataDir"]
         kept_profile = kept.capabilities["velmora"]["userDataDir"]
         assert _processes_of(machine, ended_profile) and _processes_of(machine, kept_profile)

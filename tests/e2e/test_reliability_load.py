@@ -8,8 +8,8 @@ import time
 
 from selenium.webdriver.common.by import By
 
-from conftest import open_session
 from served_site import site_server
+from session_helpers import open_session
 
 SESSIONS = 8
 ROUNDS = 60  # five commands a round

@@ -8,7 +8,8 @@ from selenium.common.exceptions import (JavascriptException, StaleElementReferen
                                         TimeoutException)
 from selenium.webdriver.remote.webelement import WebElement
 
-from served_site import open_session_with, site_server
+from served_site import site_server
+from session_helpers import open_session
 
 
 @pytest.fixture
@@ -20,7 +21,7 @@ def site():
 
 @pytest.fixture
 def session(session_driver, site):
-    browser = open_session_with(session_driver, timeouts={"script": 500})
+    browser = open_session(session_driver, {"timeouts": {"script": 500}})
     browser.get(site.url("/one"))
     yield browser
     browser.quit()

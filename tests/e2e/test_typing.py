@@ -7,8 +7,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.file_detector import UselessFileDetector
 
-from served_site import open_session_with
 from page_server import serve_pages
+from session_helpers import open_session
 
 # The carets of the text controls start at the front, where focusing them
 # leaves them, so that typing shows the driver moving them to the end.
@@ -35,7 +35,7 @@ def base_url():
 
 
 def open_typing_page(session_driver, base_url, **capabilities):
-    session = open_session_with(session_driver, **capabilities)
+    session = open_session(session_driver, capabilities)
     # The driver runs beside the browser: paths go to it as they are, not
     # uploaded first.
     session.file_detector = UselessFileDetector()

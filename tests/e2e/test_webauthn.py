@@ -13,8 +13,9 @@ from selenium.common.exceptions import InvalidArgumentException
 from selenium.webdriver.common.virtual_authenticator import Credential, VirtualAuthenticatorOptions
 from selenium.webdriver.remote.command import Command
 
-from conftest import Driver, open_session
+from conftest import Driver
 from page_server import PageServer
+from session_helpers import open_session
 
 RP_ID = "localhost"
 
