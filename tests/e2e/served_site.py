@@ -29,4 +29,3 @@ def site_server():
         "/stall": _stall,
         "/counter": lambda _: f"<title>{next(loads)}</title>",
     })
-

@@ -265,7 +265,7 @@ W3C_ROWS = [
     ("SetAlertPrompt", lambda s: s.browser.switch_to.alert.send_keys("Ada"), None),
     ("AcceptAlert", lambda s: (s.browser.switch_to.alert.accept(), s.script("return window.answer"))[1], "Ada"),
     ("DismissAlert", lambda s: s.open_prompt("confirm") and (s.browser.switch_to.alert.dismiss(),
-                                                           s.script("return window.answer"))[1], False),
+                                                             s.script("return window.answer"))[1], False),
     # Capture.
     ("Screenshot", lambda s: s.browser.get_screenshot_as_png()[:8], PNG),
     ("FullPageScreenshot", lambda s: s.http("GET", "screenshot/full"), is_png),
@@ -468,7 +468,7 @@ LEGACY_ROWS = [
         "element": s.element_id("button"), "xoffset": 0, "yoffset": 100, "speed": 600}), s.events())[2],
      lambda seen: seen[0] == "touchstart" and "touchmove" in seen and "touchend" in seen),
     ("TouchFlick", lambda s: s.http("POST", "touch/flick", {"element": s.element_id("button"), "xoffset": 0,
-                                                             "yoffset": 1, "speed": 0}),
+                                                            "yoffset": 1, "speed": 0}),
      Fails(61, "'speed' must be a positive integer")),
     # Gestures need a touch screen (see PHONE_ROWS); without one the
     # commands are unknown.
@@ -482,7 +482,7 @@ LEGACY_ROWS = [
     ("SetAlertPrompt", lambda s: s.http("POST", "alert_text", {"text": "Bea"}), None),
     ("AcceptAlert", lambda s: (s.http("POST", "accept_alert"), s.script("return window.answer"))[1], "Bea"),
     ("DismissAlert", lambda s: s.open_prompt("confirm") and (s.http("POST", "dismiss_alert"),
-                                                           s.script("return window.answer"))[1], False),
+                                                             s.script("return window.answer"))[1], False),
     ("SubmitElement", lambda s: (s.element_http("POST", "field", "submit"),
                                  eventually(lambda: s.script("return location.pathname") == "/submitted"))[1], True),
 ]

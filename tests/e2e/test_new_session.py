@@ -76,4 +76,3 @@ def test_refused_starts_answer_session_not_created_and_leave_no_session(session_
         assert message in reply["value"]["message"], reply
         _, sessions = session_driver.json("GET", "/sessions")
         assert sessions["value"] == []
-

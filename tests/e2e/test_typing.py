@@ -56,7 +56,7 @@ def page_value(browser, expression):
 
 def test_an_input_takes_shifted_and_special_keys_after_its_text(browser):
     browser.find_element(By.ID, "input").send_keys("ab", Keys.SHIFT, "cd", Keys.SHIFT, "e", Keys.BACK_SPACE,
-                                                  Keys.ARROW_LEFT, "!")
+                                                   Keys.ARROW_LEFT, "!")
     assert page_value(browser, "document.getElementById('input').value") == "xabC!D"
 
 

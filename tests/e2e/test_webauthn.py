@@ -193,4 +193,3 @@ def test_a_page_signs_in_with_an_added_credential(webauthn_session):
         assert [credential.sign_count for credential in browser.get_credentials()] == [1]
     finally:
         server.pages.stop()
-
