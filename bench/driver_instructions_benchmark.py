@@ -21,9 +21,11 @@ import time
 
 from webdriver_roundtrip_benchmark import ELEMENT_KEY, PAGE, KeepAliveHttp, Session, _benchmark_capabilities, _open_page
 
+# The end-to-end tests' helpers, importable only once their directory is on
+# the path (hence E402 below).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from conftest import BrowserMachine  # noqa: E402
-from session_helpers import serve_pages  # noqa: E402
+from page_server import serve_pages  # noqa: E402
 
 
 def free_port():

@@ -25,9 +25,11 @@ from webdriver_roundtrip_benchmark import (ELEMENT_KEY, BareWebSocket, KeepAlive
                                            _benchmark_capabilities, _logged_devtools_calls, _open_page,
                                            _page_websocket_url, _profile_of, _session_devtools_port)
 
+# The end-to-end tests' helpers, importable only once their directory is on
+# the path (hence E402 below).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from conftest import BrowserMachine, Driver  # noqa: E402
-from session_helpers import serve_pages  # noqa: E402
+from page_server import serve_pages  # noqa: E402
 
 WINDOW = 21
 
@@ -63,7 +65,10 @@ def checkpoints_of(times, count):
     """min / median / max in ms around the 1st, 1,000th and last call."""
     figures = {}
     for checkpoint in sorted({1, min(1000, count), count}):
-        window = times[:WINDOW] if checkpoint == 1 else times[max(0, checkpoint - WINDOW // 2 - 1):checkpoint + WINDOW // 2]
+        if checkpoint == 1:
+            window = times[:WINDOW]
+        else:
+            window = times[max(0, checkpoint - WINDOW // 2 - 1):checkpoint + WINDOW // 2]
         figures[checkpoint] = (min(window) * 1e3, statistics.median(window) * 1e3, max(window) * 1e3)
     return figures
 
@@ -131,8 +136,8 @@ def main():
             driver = Driver(driver_binary, "--disable-build-check", env=machine.environment())
             http = KeepAliveHttp(driver.port)
             rows = []
-            variants = [("driver", None), ("bare replay", (False, False)), ("bare replay, Debugger enabled", (True, False)),
-                        ("bare replay, one element", (False, True))]
+            variants = [("driver", None), ("bare replay", (False, False)),
+                        ("bare replay, Debugger enabled", (True, False)), ("bare replay, one element", (False, True))]
             for name, bare in variants:
                 known_profiles = {_profile_of(pid) for pid in machine.browser_processes()}
                 session = Session(http, _benchmark_capabilities())

@@ -20,9 +20,11 @@ import time
 
 from webdriver_roundtrip_benchmark import KeepAliveHttp, Session, _benchmark_capabilities, _open_page
 
+# The end-to-end tests' helpers, importable only once their directory is on
+# the path (hence E402 below).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from conftest import BrowserMachine, Driver  # noqa: E402
-from session_helpers import serve_pages  # noqa: E402
+from page_server import serve_pages  # noqa: E402
 
 # A 6000x6000 page whose top left 2500x2500 is random pixels: the PNG cannot
 # be compressed much, so a shot is some 25 MB of base64 text.

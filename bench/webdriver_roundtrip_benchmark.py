@@ -24,9 +24,11 @@ import sys
 import tempfile
 import time
 
+# The end-to-end tests' helpers, importable only once their directory is on
+# the path (hence E402 below).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from conftest import BrowserMachine, Driver, session_capabilities  # noqa: E402
-from session_helpers import serve_pages  # noqa: E402
+from page_server import serve_pages  # noqa: E402
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 VIEWPORT = (1280, 800)

@@ -209,6 +209,20 @@ def _browser_version(browser):
     return re.search(r"\d+\.\d+\.\d+\.\d+", output).group(0)
 
 
+HALVEX_USER_AGENT_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                      "halvex_user_agent.txt")
+
+
+def write_launcher(path, browser):
+    """A "velmora" launcher at `path` that execs `browser` under the user
+    agent that names it Halvex."""
+    with open(HALVEX_USER_AGENT_FILE) as template:
+        user_agent = template.read().strip().replace("{version}", _browser_version(browser))
+    with open(path, "w") as script:
+        script.write(f"#!/bin/sh\nexec '{browser}' '--user-agent={user_agent}' \"$@\"\n")
+    os.chmod(path, 0o755)
+
+
 class BrowserMachine:
     """The browser as a user's machine has it: a "velmora" launcher first on
     PATH that starts Debian's chromium under a user agent naming it Halvex,
@@ -218,17 +232,11 @@ class BrowserMachine:
         browser = os.environ.get("VELMORA_TEST_BROWSER") or shutil.which("chromium")
         if not browser:
             raise RuntimeError("no chromium on PATH")
-        version = _browser_version(browser)
         self.bin_dir = os.path.join(root, "bin")
         self.tmp_dir = os.path.join(root, "tmp")
         os.makedirs(self.bin_dir)
         os.makedirs(self.tmp_dir)
-        launcher = os.path.join(self.bin_dir, "velmora")
-        with open(launcher, "w") as script:
-            script.write("#!/bin/sh\n"
-                         f"exec '{browser}' '--user-agent=Mozilla/5.0 (X11; Linux x86_64) "
-                         f"AppleWebKit/537.36 (KHTML, like Gecko) Halvex/{version} Safari/537.36' \"$@\"\n")
-        os.chmod(launcher, 0o755)
+        write_launcher(os.path.join(self.bin_dir, "velmora"), browser)
 
     def environment(self):
         env = dict(os.environ)
@@ -295,14 +303,3 @@ def session_driver(driver_binary, machine):
     yield running
     running.stop()
     assert machine.leftovers() == ([], [])
-
-
-def open_session(driver, **vendor_options):
-    """A W3C session through Selenium's generic options, as a user makes one."""
-    from selenium import webdriver
-    from selenium.webdriver.common.options import ArgOptions
-
-    options = ArgOptions()
-    for key, value in session_capabilities(**vendor_options).items():
-        options.set_capability(key, value)
-    return webdriver.Remote(command_executor=driver.url, options=options)

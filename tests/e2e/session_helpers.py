@@ -1,9 +1,7 @@
-"""Pages served on loopback, the driver's own commands for Selenium sessions,
-and legacy sessions over plain HTTP."""
+"""The driver's own commands for Selenium sessions, and legacy sessions over
+plain HTTP."""
 
 import contextlib
-import http.server
-import threading
 
 from conftest import session_capabilities
 
@@ -16,14 +14,16 @@ EXTRA_COMMANDS = {
 }
 
 
-def open_w3c_session(driver, capabilities=None):
-    """A W3C session through Selenium's generic options, with `capabilities`
-    beside the test's own, and the driver's extra commands known."""
+def open_session(driver, capabilities=None, vendor_options=None):
+    """A W3C session through Selenium's generic options, as a user makes one:
+    the test's own capabilities with `capabilities` (such as "timeouts") and
+    `vendor_options` (such as "detach") beside, and the driver's extra
+    commands known."""
     from selenium import webdriver
     from selenium.webdriver.common.options import ArgOptions
 
     options = ArgOptions()
-    for key, value in {**session_capabilities(), **(capabilities or {})}.items():
+    for key, value in {**session_capabilities(**(vendor_options or {})), **(capabilities or {})}.items():
         options.set_capability(key, value)
     session = webdriver.Remote(command_executor=driver.url, options=options)
     session.command_executor._commands.update(EXTRA_COMMANDS)
@@ -47,37 +47,6 @@ def navigate(session, url):
 def evaluate(session, expression):
     """The value of `expression` in the page, through the DevTools pass-through."""
     return session.execute("sendCommandAndGetResult", _evaluate_command(expression))["value"]["result"].get("value")
-
-
-@contextlib.contextmanager
-def serve_pages(pages):
-    """Serves `pages` (path to HTML text) on 127.0.0.1; yields the base URL."""
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = pages.get(self.path)
-            if body is None:
-                self.send_error(404)
-                return
-            data = body.encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}"
-    finally:
-        server.shutdown()
-        server.server_close()
-        thread.join()
 
 
 class LegacySession:

@@ -11,8 +11,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.wait import WebDriverWait
 
-from conftest import open_session
-from session_helpers import serve_pages
+from page_server import serve_pages
+from session_helpers import open_session
 
 # Records every input event the page sees, in order.
 PAGE = """<!doctype html>

@@ -4,9 +4,8 @@ import pytest
 from selenium.common.exceptions import NoAlertPresentException, UnexpectedAlertPresentException
 from selenium.webdriver.support.ui import WebDriverWait
 
-from conftest import open_session
-from served_pages import PageServer
-from served_site import open_session_with
+from page_server import PageServer
+from session_helpers import open_session
 
 # Opens an alert a little after it loads, by then maybe on its way out.
 LATE_ALERT_PAGE = """<!DOCTYPE html><title>Late</title>
@@ -43,7 +42,7 @@ def _arrives(browser, url, title):
 @pytest.mark.parametrize("behavior", ["accept", "dismiss and notify"])
 def test_an_alert_left_behind_by_a_navigation_does_not_outlive_its_page(session_driver, behavior):
     pages = PageServer({"/late.html": LATE_ALERT_PAGE, "/next.html": "<title>Next</title>"})
-    browser = open_session_with(session_driver, unhandledPromptBehavior=behavior, timeouts={"pageLoad": 5000})
+    browser = open_session(session_driver, {"unhandledPromptBehavior": behavior, "timeouts": {"pageLoad": 5000}})
     # Elsewhere: the next page is of another site than the late one.
     next_page = pages.url("/next.html", host="localhost")
     try:

@@ -5,14 +5,13 @@ import json
 
 import pytest
 import websockets
-from selenium import webdriver
 from selenium.common.exceptions import InvalidSessionIdException, WebDriverException
-from selenium.webdriver.common.options import ArgOptions
 from selenium.webdriver.remote.command import Command
 from selenium.webdriver.remote.errorhandler import ErrorHandler
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 from conftest import session_capabilities
+from session_helpers import open_session
 
 
 def test_status_is_answered_in_the_legacy_envelope(driver):
@@ -62,11 +61,8 @@ def test_selenium_reads_an_unknown_session_as_invalid_session_id(driver):
 
 
 def test_selenium_reads_the_refusal_of_a_new_session(driver):
-    options = ArgOptions()
-    options.set_capability("browserName", "velmora")
-    options.set_capability("tesk:halvexOptions", {"w3c": True, "binary": "/nonexistent/velmora"})
     with pytest.raises(WebDriverException, match="no velmora binary at /nonexistent/velmora"):
-        webdriver.Remote(command_executor=driver.url, options=options)
+        open_session(driver, vendor_options={"binary": "/nonexistent/velmora"})
     # The refused session left nothing behind.
     status, reply = driver.json("GET", "/sessions")
     assert reply["value"] == []

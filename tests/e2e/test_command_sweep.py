@@ -21,7 +21,8 @@ from selenium.webdriver.common.virtual_authenticator import Credential, VirtualA
 from selenium.webdriver.remote.command import Command
 
 from conftest import Driver
-from session_helpers import LegacySession, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import LegacySession, open_session
 from test_webauthn import p256_private_key
 
 PAGES = {
@@ -124,7 +125,7 @@ class W3C:
 
     def __init__(self, driver, base):
         self.driver, self.base = driver, base
-        self.browser = open_w3c_session(driver)
+        self.browser = open_session(driver)
         self.elements, self.handles = {}, {}
 
     def http(self, method, path, body=None):
@@ -264,7 +265,7 @@ W3C_ROWS = [
     ("SetAlertPrompt", lambda s: s.browser.switch_to.alert.send_keys("Ada"), None),
     ("AcceptAlert", lambda s: (s.browser.switch_to.alert.accept(), s.script("return window.answer"))[1], "Ada"),
     ("DismissAlert", lambda s: s.open_prompt("confirm") and (s.browser.switch_to.alert.dismiss(),
-                                                           s.script("return window.answer"))[1], False),
+                                                             s.script("return window.answer"))[1], False),
     # Capture.
     ("Screenshot", lambda s: s.browser.get_screenshot_as_png()[:8], PNG),
     ("FullPageScreenshot", lambda s: s.http("GET", "screenshot/full"), is_png),
@@ -467,7 +468,7 @@ LEGACY_ROWS = [
         "element": s.element_id("button"), "xoffset": 0, "yoffset": 100, "speed": 600}), s.events())[2],
      lambda seen: seen[0] == "touchstart" and "touchmove" in seen and "touchend" in seen),
     ("TouchFlick", lambda s: s.http("POST", "touch/flick", {"element": s.element_id("button"), "xoffset": 0,
-                                                             "yoffset": 1, "speed": 0}),
+                                                            "yoffset": 1, "speed": 0}),
      Fails(61, "'speed' must be a positive integer")),
     # Gestures need a touch screen (see PHONE_ROWS); without one the
     # commands are unknown.
@@ -481,7 +482,7 @@ LEGACY_ROWS = [
     ("SetAlertPrompt", lambda s: s.http("POST", "alert_text", {"text": "Bea"}), None),
     ("AcceptAlert", lambda s: (s.http("POST", "accept_alert"), s.script("return window.answer"))[1], "Bea"),
     ("DismissAlert", lambda s: s.open_prompt("confirm") and (s.http("POST", "dismiss_alert"),
-                                                           s.script("return window.answer"))[1], False),
+                                                             s.script("return window.answer"))[1], False),
     ("SubmitElement", lambda s: (s.element_http("POST", "field", "submit"),
                                  eventually(lambda: s.script("return location.pathname") == "/submitted"))[1], True),
 ]

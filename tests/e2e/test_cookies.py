@@ -5,8 +5,8 @@ import time
 import pytest
 from selenium.common.exceptions import InvalidCookieDomainException
 
-from conftest import open_session
-from served_pages import PageServer
+from page_server import PageServer
+from session_helpers import open_session
 
 PAGE = "<!DOCTYPE html><html><body><p>cookies</p></body></html>"
 

@@ -6,7 +6,8 @@ from selenium.common.exceptions import (ElementClickInterceptedException, Invali
                                         InvalidElementStateException)
 from selenium.webdriver.common.by import By
 
-from session_helpers import legacy_session, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import legacy_session, open_session
 
 CLICKS = """<!DOCTYPE html>
 <style>
@@ -44,7 +45,7 @@ PAGES = {"/clicks.html": CLICKS, "/target.html": "<title>target</title>", "/edit
 @pytest.fixture
 def site(session_driver):
     with serve_pages(PAGES) as base:
-        session = open_w3c_session(session_driver)
+        session = open_session(session_driver)
         try:
             yield session, base
         finally:

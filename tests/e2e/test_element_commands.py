@@ -7,7 +7,8 @@ import struct
 import pytest
 from selenium.webdriver.common.by import By
 
-from session_helpers import open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import open_session
 
 PAGE = """<!DOCTYPE html>
 <style>
@@ -26,7 +27,7 @@ PAGE = """<!DOCTYPE html>
 @pytest.fixture
 def page(session_driver):
     with serve_pages({"/page.html": PAGE}) as base:
-        session = open_w3c_session(session_driver)
+        session = open_session(session_driver)
         try:
             session.get(base + "/page.html")
             yield session

@@ -5,7 +5,8 @@ import pytest
 from selenium.common.exceptions import InvalidArgumentException
 from selenium.webdriver.remote.command import Command
 
-from session_helpers import navigate, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import navigate, open_session
 
 PAGE = "<!DOCTYPE html><title>emulation</title><p>emulation</p>"
 
@@ -19,7 +20,7 @@ def base_url():
 @pytest.fixture
 def session(session_driver, machine, base_url):
     """A session on a page of 127.0.0.1; quit, with nothing left, after."""
-    browser = open_w3c_session(session_driver)
+    browser = open_session(session_driver)
     navigate(browser, base_url + "/page.html")
     yield browser
     browser.quit()

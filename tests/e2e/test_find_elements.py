@@ -5,7 +5,7 @@ import pytest
 from selenium.common.exceptions import InvalidSelectorException, NoSuchElementException
 from selenium.webdriver.common.by import By
 
-from conftest import open_session
+from session_helpers import open_session
 
 
 @pytest.fixture

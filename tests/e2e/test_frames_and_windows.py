@@ -4,19 +4,20 @@ import pytest
 from selenium.common.exceptions import NoSuchFrameException
 from selenium.webdriver.common.by import By
 
-from served_site import Site, open_session_with
+from served_site import site_server
+from session_helpers import open_session
 
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 
 
 @pytest.fixture
 def session(session_driver, site):
-    browser = open_session_with(session_driver)
+    browser = open_session(session_driver)
     browser.get(site.url("/frames"))
     yield browser
     browser.quit()

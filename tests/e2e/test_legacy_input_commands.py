@@ -3,7 +3,8 @@ the events the page saw."""
 
 import pytest
 
-from session_helpers import legacy_session, serve_pages
+from page_server import serve_pages
+from session_helpers import legacy_session
 
 # A page larger than the window, with a box to point at, that records the
 # mouse and touch events it receives.

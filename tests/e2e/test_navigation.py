@@ -7,8 +7,9 @@ import pytest
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
-from served_pages import PageServer
-from served_site import Site, open_session_with
+from page_server import PageServer
+from served_site import site_server
+from session_helpers import open_session
 
 # Asks to confirm leaving once the user has typed into it.
 LEAVE_PROMPT_PAGE = """<!DOCTYPE html><title>Leave</title><input id="field">
@@ -17,14 +18,14 @@ LEAVE_PROMPT_PAGE = """<!DOCTYPE html><title>Leave</title><input id="field">
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 
 
 @pytest.fixture
 def session(session_driver):
-    browser = open_session_with(session_driver)
+    browser = open_session(session_driver)
     yield browser
     browser.quit()
 
@@ -37,7 +38,7 @@ def _refused_url():
 
 @pytest.mark.parametrize("strategy", ["normal", "eager", "none"])
 def test_history_and_reload_under_each_page_load_strategy(session_driver, site, strategy):
-    browser = open_session_with(session_driver, pageLoadStrategy=strategy)
+    browser = open_session(session_driver, {"pageLoadStrategy": strategy})
     try:
         # Without waiting for the load, the new document may come a little later.
         def arrives_at(path, title):

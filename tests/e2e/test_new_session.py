@@ -2,7 +2,8 @@
 
 import os
 
-from conftest import open_session, session_capabilities
+from conftest import session_capabilities
+from session_helpers import open_session
 
 
 def test_a_selenium_session_gets_a_browser_and_quits_it(session_driver, machine):
@@ -75,4 +76,3 @@ def test_refused_starts_answer_session_not_created_and_leave_no_session(session_
         assert message in reply["value"]["message"], reply
         _, sessions = session_driver.json("GET", "/sessions")
         assert sessions["value"] == []
-

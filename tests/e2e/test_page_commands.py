@@ -4,13 +4,14 @@ against a real page."""
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from session_helpers import evaluate, legacy_session, navigate, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import evaluate, legacy_session, navigate, open_session
 
 PAGE = "<title>storage</title><input id='field'>"
 
 
 def test_runtime_evaluate_passes_through_and_an_unknown_method_is_refused(session_driver):
-    session = open_w3c_session(session_driver)
+    session = open_session(session_driver)
     try:
         answer = session.execute("sendCommandAndGetResult", {
             "cmd": "Runtime.evaluate", "params": {"expression": "6 * 7", "returnByValue": True}})["value"]
@@ -63,7 +64,7 @@ def test_legacy_keys_keep_a_modifier_for_the_next_command(session_driver):
 def test_the_active_element_is_the_focused_one(session_driver):
     from selenium.webdriver.common.by import By
 
-    session = open_w3c_session(session_driver)
+    session = open_session(session_driver)
     try:
         with serve_pages({"/": PAGE}) as base:
             navigate(session, base + "/")

@@ -11,13 +11,13 @@ import time
 import pytest
 from selenium.common.exceptions import TimeoutException, WebDriverException
 
-from conftest import open_session
-from served_site import Site, open_session_with
+from served_site import site_server
+from session_helpers import open_session
 
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 
@@ -103,7 +103,7 @@ GOOD_KEY = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
     GOOD_KEY,
 ], ids=["no key", "empty key", "key not base64", "key of 5 bytes", "version 12", "no version"])
 def test_a_bad_websocket_upgrade_is_refused_and_the_session_stays_usable(session_driver, machine, header_lines):
-    session = open_session_with(session_driver, webSocketUrl=True)
+    session = open_session(session_driver, {"webSocketUrl": True})
     # The refused connection stays open: it must not hold the session's one
     # WebSocket.
     with socket.create_connection(("127.0.0.1", session_driver.port), timeout=10) as refused:

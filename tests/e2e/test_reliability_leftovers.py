@@ -14,7 +14,8 @@ import time
 
 import pytest
 
-from conftest import Driver, _browser_version, open_session, session_capabilities
+from conftest import Driver, session_capabilities, write_launcher
+from session_helpers import open_session
 
 # Long enough that only the driver can end the wait within the test.
 STUCK_SCRIPT_TIMEOUT = 120
@@ -126,13 +127,7 @@ def _direct_launcher(machine):
     browser = os.environ.get("VELMORA_TEST_BROWSER") or shutil.which("chromium")
     bin_dir = os.path.join(os.path.dirname(machine.tmp_dir), "direct-bin")
     os.makedirs(bin_dir)
-    launcher = os.path.join(bin_dir, "velmora")
-    with open(launcher, "w") as script:
-        script.write("#!/bin/sh\n"
-                     f"exec '{browser}' '--user-agent=Mozilla/5.0 (X11; Linux x86_64) "
-                     f"AppleWebKit/537.36 (KHTML, like Gecko) Halvex/{_browser_version(browser)} Safari/537.36' "
-                     "\"$@\"\n")
-    os.chmod(launcher, 0o755)
+    write_launcher(os.path.join(bin_dir, "velmora"), browser)
     env = machine.environment()
     env["PATH"] = bin_dir + os.pathsep + env["PATH"]
     return env
@@ -142,7 +137,7 @@ def test_a_killed_driver_takes_its_browsers_along_but_not_a_detached_one(driver_
     driver = Driver(driver_binary, "--disable-build-check", env=_direct_launcher(machine))
     try:
         ended = open_session(driver)
-        kept = open_session(driver, detach=True)
+        kept = open_session(driver, vendor_options={"detach": True})
         ended_profile = ended.capabilities["velmora"]["userDataDir"]
         kept_profile = kept.capabilities["velmora"]["userDataDir"]
         assert _processes_of(machine, ended_profile) and _processes_of(machine, kept_profile)

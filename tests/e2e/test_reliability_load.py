@@ -8,8 +8,8 @@ import time
 
 from selenium.webdriver.common.by import By
 
-from conftest import open_session
-from served_site import Site
+from served_site import site_server
+from session_helpers import open_session
 
 SESSIONS = 8
 ROUNDS = 60  # five commands a round
@@ -69,7 +69,7 @@ def _drive(driver, site, failures):
 
 
 def test_eight_busy_sessions_answer_right_and_leave_no_thread_or_descriptor(session_driver, machine):
-    site = Site()
+    site = site_server()
     pid = session_driver.process.pid
     # One session first, so that what the driver starts once for good (the
     # first session's lazily made threads) is in the baseline.

@@ -8,7 +8,7 @@ import signal
 
 import pytest
 
-from conftest import open_session
+from session_helpers import open_session
 
 
 def _end_by_request(driver):
@@ -41,7 +41,7 @@ def _command_line(pid):
 
 
 def test_a_detached_browser_outlives_the_driver_and_the_others_do_not(session_driver, machine):
-    kept = open_session(session_driver, detach=True)
+    kept = open_session(session_driver, vendor_options={"detach": True})
     ended = open_session(session_driver)
     kept_profile = kept.capabilities["velmora"]["userDataDir"]
     ended_profile = ended.capabilities["velmora"]["userDataDir"]

@@ -9,9 +9,8 @@ from selenium.common.exceptions import InvalidArgumentException, UnexpectedAlert
 from selenium.webdriver.common.print_page_options import PrintOptions
 from selenium.webdriver.remote.command import Command
 
-from conftest import open_session
-from served_pages import PageServer
-from served_site import open_session_with
+from page_server import PageServer
+from session_helpers import open_session
 
 TALL_PAGE = """<!DOCTYPE html><html><body style="margin:0">
 <div style="width:1234px;height:3000px;background:linear-gradient(red,blue)"></div>
@@ -83,7 +82,7 @@ def test_a_full_page_screenshot_has_the_page_s_size_and_leaves_the_viewport(sess
 
 @pytest.mark.parametrize("behavior", ["accept", "dismiss", "accept and notify", "dismiss and notify", "ignore"])
 def test_a_full_page_screenshot_blocked_by_a_dialog_names_it_and_restores_the_viewport(session_driver, pages, behavior):
-    browser = open_session_with(session_driver, unhandledPromptBehavior=behavior)
+    browser = open_session(session_driver, {"unhandledPromptBehavior": behavior})
     browser.command_executor._commands[FULL_PAGE_SCREENSHOT] = ("GET", "/session/$sessionId/screenshot/full")
     try:
         browser.get(pages.url("/resize-alert.html"))

@@ -8,19 +8,20 @@ from selenium.common.exceptions import (JavascriptException, StaleElementReferen
                                         TimeoutException)
 from selenium.webdriver.remote.webelement import WebElement
 
-from served_site import Site, open_session_with
+from served_site import site_server
+from session_helpers import open_session
 
 
 @pytest.fixture
 def site():
-    served = Site()
+    served = site_server()
     yield served
     served.stop()
 
 
 @pytest.fixture
 def session(session_driver, site):
-    browser = open_session_with(session_driver, timeouts={"script": 500})
+    browser = open_session(session_driver, {"timeouts": {"script": 500}})
     browser.get(site.url("/one"))
     yield browser
     browser.quit()

@@ -10,7 +10,8 @@ import zipfile
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from session_helpers import evaluate, legacy_session, navigate, open_w3c_session, serve_pages
+from page_server import serve_pages
+from session_helpers import evaluate, legacy_session, navigate, open_session
 
 
 def zip_of(files):
@@ -22,7 +23,7 @@ def zip_of(files):
 
 
 def test_timeouts_are_set_and_read_back(session_driver):
-    session = open_w3c_session(session_driver)
+    session = open_session(session_driver)
     try:
         session.implicitly_wait(1.5)
         session.set_script_timeout(4)
@@ -42,7 +43,7 @@ def test_timeouts_are_set_and_read_back(session_driver):
 
 
 def test_console_messages_reach_the_browser_log_with_their_levels(session_driver):
-    session = open_w3c_session(session_driver, {"tesk:loggingPrefs": {"browser": "ALL"}})
+    session = open_session(session_driver, {"tesk:loggingPrefs": {"browser": "ALL"}})
     try:
         assert "browser" in session.log_types
         evaluate(session, "console.info('an info'); console.warn('a warning'); console.error('an error')")
@@ -61,7 +62,7 @@ def test_console_messages_reach_the_browser_log_with_their_levels(session_driver
 
 
 def test_the_performance_log_shows_a_navigation(session_driver):
-    session = open_w3c_session(session_driver, {"tesk:loggingPrefs": {"performance": "ALL"}})
+    session = open_session(session_driver, {"tesk:loggingPrefs": {"performance": "ALL"}})
     try:
         with serve_pages({"/page": "<title>perf</title><p>hello</p>"}) as base:
             navigate(session, base + "/page")
@@ -76,7 +77,7 @@ def test_the_performance_log_shows_a_navigation(session_driver):
 
 
 def test_an_uploaded_file_lands_in_the_sessions_temporary_directory(session_driver, machine):
-    session = open_w3c_session(session_driver)
+    session = open_session(session_driver)
     try:
         path = session.execute("uploadFile", {"file": zip_of({"report.txt": "uploaded contents"})})["value"]
         assert os.path.basename(path) == "report.txt"
@@ -93,7 +94,7 @@ def test_an_uploaded_file_lands_in_the_sessions_temporary_directory(session_driv
 
 
 def test_a_time_zone_is_applied_to_the_page_and_an_unknown_one_refused(session_driver):
-    session = open_w3c_session(session_driver)
+    session = open_session(session_driver)
     try:
         # Refused while no override is set: over an override the browser
         # ignores an unknown id.

@@ -7,8 +7,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.file_detector import UselessFileDetector
 
-from served_site import open_session_with
-from session_helpers import serve_pages
+from page_server import serve_pages
+from session_helpers import open_session
 
 # The carets of the text controls start at the front, where focusing them
 # leaves them, so that typing shows the driver moving them to the end.
@@ -35,7 +35,7 @@ def base_url():
 
 
 def open_typing_page(session_driver, base_url, **capabilities):
-    session = open_session_with(session_driver, **capabilities)
+    session = open_session(session_driver, capabilities)
     # The driver runs beside the browser: paths go to it as they are, not
     # uploaded first.
     session.file_detector = UselessFileDetector()
@@ -56,7 +56,7 @@ def page_value(browser, expression):
 
 def test_an_input_takes_shifted_and_special_keys_after_its_text(browser):
     browser.find_element(By.ID, "input").send_keys("ab", Keys.SHIFT, "cd", Keys.SHIFT, "e", Keys.BACK_SPACE,
-                                                  Keys.ARROW_LEFT, "!")
+                                                   Keys.ARROW_LEFT, "!")
     assert page_value(browser, "document.getElementById('input').value") == "xabC!D"
 
 

@@ -2,7 +2,6 @@
 plain HTTP, against the real browser."""
 
 import base64
-import http.server
 import json
 import subprocess
 import threading
@@ -14,7 +13,9 @@ from selenium.common.exceptions import InvalidArgumentException
 from selenium.webdriver.common.virtual_authenticator import Credential, VirtualAuthenticatorOptions
 from selenium.webdriver.remote.command import Command
 
-from conftest import Driver, open_session
+from conftest import Driver
+from page_server import PageServer
+from session_helpers import open_session
 
 RP_ID = "localhost"
 
@@ -150,46 +151,26 @@ signIn();
 """
 
 
-class SignInServer:
-    """Serves the sign-in page on localhost, tells it when to sign in and
-    keeps what it reports."""
+class SignInSite:
+    """Serves the sign-in page, tells it when to sign in and keeps what it
+    reports."""
 
     def __init__(self, credential_id):
         page = SIGN_IN_PAGE % {b"id": base64.b64encode(credential_id), b"rp_id": RP_ID.encode()}
         self.ready = threading.Event()
         self.reports = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                body = json.dumps(server.ready.is_set()).encode() if self.path == "/ready" else page
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json" if self.path == "/ready" else "text/html")
-                self.end_headers()
-                self.wfile.write(body)
-
-            def do_POST(self):
-                server.reports.append(json.loads(self.rfile.read(int(self.headers["Content-Length"]))))
-                self.send_response(204)
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://{RP_ID}:{self.server.server_address[1]}/"
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
+        self.pages = PageServer({
+            "/": page,
+            "/ready": lambda _: json.dumps(self.ready.is_set()),
+            "/result": lambda body: self.reports.append(json.loads(body)) or "",
+        })
+        self.url = self.pages.url("/", host=RP_ID)
 
 
 def test_a_page_signs_in_with_an_added_credential(webauthn_session):
     _, browser, _ = webauthn_session
     credential_id = b"sign-in-credential"
-    server = SignInServer(credential_id)
+    server = SignInSite(credential_id)
     try:
         # The page opens in a tab of its own through the browser's DevTools
         # endpoint, so no navigation command is needed, and becomes the
@@ -211,5 +192,4 @@ def test_a_page_signs_in_with_an_added_credential(webauthn_session):
             "id": base64.urlsafe_b64encode(credential_id).decode().rstrip("="), "type": "public-key"}]
         assert [credential.sign_count for credential in browser.get_credentials()] == [1]
     finally:
-        server.close()
-
+        server.pages.stop()

@@ -3,7 +3,7 @@
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from conftest import open_session
+from session_helpers import open_session
 
 
 @pytest.fixture

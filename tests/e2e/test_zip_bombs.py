@@ -10,7 +10,7 @@ import pytest
 from selenium.common.exceptions import WebDriverException
 
 from conftest import session_capabilities
-from session_helpers import open_w3c_session
+from session_helpers import open_session
 
 MEGABYTE = 1 << 20
 TOO_LARGE = "the archive unpacks to more than 536870912 bytes"
@@ -59,7 +59,7 @@ def test_a_zip_bomb_extension_is_refused_and_nothing_stays(session_driver, machi
     (zip_bomb(1, 64, declared_size=MEGABYTE), "the data of entry '0.bin' is damaged"),
 ], ids=["declared", "lying"])
 def test_a_zip_bomb_upload_is_refused_and_nothing_stays(session_driver, machine, bomb, error):
-    session = open_w3c_session(session_driver)
+    session = open_session(session_driver)
     try:
         with pytest.raises(WebDriverException, match="unable to unzip 'file'") as refused:
             session.execute("uploadFile", {"file": bomb})

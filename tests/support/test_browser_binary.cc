@@ -24,6 +24,7 @@ constexpr char kBrowserName[] = "chromium";
 constexpr ostrel::TimeDelta kVersionWait = ostrel::TimeDelta::FromSeconds(30);
 constexpr ostrel::TimeDelta kTerminationWait = ostrel::TimeDelta::FromSeconds(10);
 constexpr char kParentDeathWrapper[] = "/usr/bin/setpriv";
+constexpr std::string_view kVersionPlaceholder = "{version}";
 
 std::optional<std::string> FindBrowserOnPath() {
   std::unique_ptr<ostrel::Environment> environment = ostrel::Environment::Create();
@@ -101,7 +102,10 @@ testing::AssertionResult ReadBrowserVersion(const std::string& browser, std::str
 }
 
 std::string HalvexUserAgent(const std::string& version) {
-  return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Halvex/" + version + " Safari/537.36";
+  std::string user_agent = VELMORA_HALVEX_USER_AGENT;
+  const size_t placeholder = user_agent.find(kVersionPlaceholder);
+  if (placeholder != std::string::npos) user_agent.replace(placeholder, kVersionPlaceholder.size(), version);
+  return user_agent;
 }
 
 std::vector<std::string> DieWithTestWrapper() {

@@ -2,6 +2,8 @@
 // An attribute's value as the user means it: booleans as "true" or null, URLs
 // resolved, properties where they say more.
 
+// Packed rather than one name a line.
+// clang-format off
 const BOOLEAN_ATTRIBUTES = [
   'allowfullscreen', 'allowpaymentrequest', 'allowusermedia', 'async', 'autofocus', 'autoplay', 'checked',
   'compact', 'complete', 'controls', 'declare', 'default', 'defaultchecked', 'defaultselected', 'defer',
@@ -10,6 +12,7 @@ const BOOLEAN_ATTRIBUTES = [
   'paused', 'playsinline', 'pubdate', 'readonly', 'required', 'reversed', 'scoped', 'seamless', 'seeking',
   'selected', 'truespeed', 'typemustmatch', 'willvalidate',
 ];
+// clang-format on
 
 function propertyName(name) {
   const lower = name.toLowerCase();

@@ -6,8 +6,10 @@
 // @include atom_enabled.js
 // Empties what a user can edit.
 
-const CLEARABLE_INPUT_TYPES = ['text', 'search', 'tel', 'url', 'email', 'password', 'number', 'file', 'range',
-                               'date', 'month', 'week', 'time', 'datetime-local', 'color'];
+const CLEARABLE_INPUT_TYPES = [
+  'text', 'search', 'tel', 'url', 'email', 'password', 'number', 'file', 'range', 'date', 'month', 'week', 'time',
+  'datetime-local', 'color'
+];
 
 function isContentEditable(element) {
   // A document in design mode is editable as a whole.

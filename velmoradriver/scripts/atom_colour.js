@@ -2,10 +2,13 @@
 // @include atom_style.js
 // Computed style with colours written as rgba().
 
-const COLOUR_PROPERTIES = ['backgroundColor', 'borderTopColor', 'borderRightColor', 'borderBottomColor',
-                           'borderLeftColor', 'color', 'outlineColor'];
+const COLOUR_PROPERTIES = [
+  'backgroundColor', 'borderTopColor', 'borderRightColor', 'borderBottomColor', 'borderLeftColor', 'color',
+  'outlineColor'
+];
 
-// The CSS colour keywords, as hexadecimal RGB.
+// The CSS colour keywords, as hexadecimal RGB, packed rather than one a line.
+// clang-format off
 const COLOUR_KEYWORDS = {
   aliceblue: 'f0f8ff', antiquewhite: 'faebd7', aqua: '00ffff', aquamarine: '7fffd4', azure: 'f0ffff',
   beige: 'f5f5dc', bisque: 'ffe4c4', black: '000000', blanchedalmond: 'ffebcd', blue: '0000ff',
@@ -39,6 +42,7 @@ const COLOUR_KEYWORDS = {
   tan: 'd2b48c', teal: '008080', thistle: 'd8bfd8', tomato: 'ff6347', turquoise: '40e0d0', violet: 'ee82ee',
   wheat: 'f5deb3', white: 'ffffff', whitesmoke: 'f5f5f5', yellow: 'ffff00', yellowgreen: '9acd32',
 };
+// clang-format on
 
 const RGBA_PATTERN = /^(?:rgba)?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3}), ?(0|1|0\.\d*)\)$/i;
 const RGB_PATTERN = /^(?:rgb)?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3})\)$/i;
@@ -61,8 +65,8 @@ function withAlpha(channels, alpha) {
 function hexChannels(hex) {
   const match = HEX_PATTERN.exec(hex);
   if (!match) return null;
-  const pairs = match[1] ? [match[1] + match[1], match[2] + match[2], match[3] + match[3]]
-                         : [match[4], match[5], match[6]];
+  const pairs =
+      match[1] ? [match[1] + match[1], match[2] + match[2], match[3] + match[3]] : [match[4], match[5], match[6]];
   return listMap(pairs, pair => parseInt(pair, 16));
 }
 

@@ -26,8 +26,8 @@ function scrollRegionIntoView(element, region, center) {
        container = composedParentElement(container)) {
     const rect = container.getBoundingClientRect();
     const origin = {left: rect.left + container.clientLeft, top: rect.top + container.clientTop};
-    scrollRegionIn(container, element, region, center, origin,
-                   {width: container.clientWidth, height: container.clientHeight});
+    scrollRegionIn(
+        container, element, region, center, origin, {width: container.clientWidth, height: container.clientHeight});
   }
   const viewport = viewportSize(doc);
   const outermost = [html, doc.body];

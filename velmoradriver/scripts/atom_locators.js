@@ -24,8 +24,8 @@ function byClassName(name, root, one) {
   const trimmed = name.trim();
   if (!trimmed) throw atomError(INVALID_SELECTOR, 'No class name specified');
   if (/\s/.test(trimmed)) throw atomError(INVALID_SELECTOR, 'Compound class names not permitted');
-  return querySelection(root, '.' + trimmed.replace(/\./g, '\\.'), one,
-                        'An invalid or illegal class name was specified');
+  return querySelection(
+      root, '.' + trimmed.replace(/\./g, '\\.'), one, 'An invalid or illegal class name was specified');
 }
 
 function byId(id, root, one) {
@@ -79,13 +79,16 @@ function byXPath(expression, root, one) {
       result = doc.evaluate(expression, root, doc.createNSResolver(doc.documentElement), type, null);
     }
   } catch (error) {
-    throw atomError(INVALID_SELECTOR, 'Unable to locate an element with the xpath expression ' + expression +
-                                          ' because of the following error:\n' + error);
+    throw atomError(
+        INVALID_SELECTOR,
+        'Unable to locate an element with the xpath expression ' + expression + ' because of the following error:\n' +
+            error);
   }
   const checked = node => {
     if (node && !isElement(node)) {
-      throw atomError(INVALID_SELECTOR, 'The result of the xpath expression "' + expression + '" is: ' + node +
-                                            '. It should be an element.');
+      throw atomError(
+          INVALID_SELECTOR,
+          'The result of the xpath expression "' + expression + '" is: ' + node + '. It should be an element.');
     }
     return node;
   };

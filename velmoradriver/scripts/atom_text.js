@@ -5,8 +5,8 @@
 // @include atom_shown.js
 // The text a user sees in an element, built line by line.
 
-const NON_BLOCK_DISPLAYS = ['inline', 'inline-block', 'inline-table', 'none', 'table-cell', 'table-column',
-                            'table-column-group'];
+const NON_BLOCK_DISPLAYS =
+    ['inline', 'inline-block', 'inline-table', 'none', 'table-cell', 'table-column', 'table-column-group'];
 
 // Blank other than a no-break space, which survives until the end.
 function endsWithBlank(text) {

@@ -127,10 +127,10 @@ function(func, args, w3c, unwrappedReturn) {
     return {status: codeOf(error, JAVASCRIPT_ERROR), value: message};
   }
 
-  return new PromiseType(resolve => {
+  const called = new PromiseType(resolve => {
     cacheOf(document);
     resolve(func.apply(null, deserialize(args)));
-  })
-      .then(value => unwrappedReturn ? value : {status: 0, value: serialize(value, new ArrayType())})
+  });
+  return called.then(value => unwrappedReturn ? value : {status: 0, value: serialize(value, new ArrayType())})
       .catch(failed);
 }

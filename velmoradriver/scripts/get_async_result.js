@@ -1,3 +1,5 @@
+// Not plain JavaScript: a format whose placeholders the driver fills in.
+// clang-format off
 function() {
   const info = document['$halvex_asyncScriptInfo'];
   // A replaced page has lost the info.

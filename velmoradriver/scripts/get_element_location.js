@@ -33,8 +33,7 @@ function(element, center) {
       if (!ancestorRects.length) break;
       const clip = firstSizedRect(ancestorRects);
       const style = window.getComputedStyle(node);
-      const overlaps =
-          clip.left < box.right && clip.right > box.left && clip.top < box.bottom && clip.bottom > box.top;
+      const overlaps = clip.left < box.right && clip.right > box.left && clip.top < box.bottom && clip.bottom > box.top;
       const clipsX = (overlaps && listHas(CLIPPING, style.overflow)) || listHas(CLIPPING, style.overflowX);
       const clipsY = (overlaps && listHas(CLIPPING, style.overflow)) || listHas(CLIPPING, style.overflowY);
       if (clipsX) {

@@ -1,1 +1,3 @@
-function(value) { return value; }
+function(value) {
+  return value;
+}
