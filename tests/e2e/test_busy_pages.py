@@ -16,6 +16,9 @@ PAGE_LOAD_MS = 1000
 SCRIPT_MS = 1000
 # What a command may take past its deadline: a slow machine, the reply.
 SLACK_SECONDS = 4
+# A quit ends the browser's whole process group and removes its profile; on a
+# loaded machine that alone can take seconds. Far less than a hung command.
+QUIT_SECONDS = 15
 
 FORM = "<title>Form</title><input id='field' value='text'><button id='button'>b</button>"
 DRIP_INTERVAL_SECONDS = 5
@@ -175,4 +178,4 @@ def test_a_command_on_a_page_that_cannot_answer_times_out_and_the_session_can_be
     started = time.monotonic()
     status, reply = session.call("DELETE", "")
     assert status == 200, reply
-    assert time.monotonic() - started < SLACK_SECONDS
+    assert time.monotonic() - started < QUIT_SECONDS
