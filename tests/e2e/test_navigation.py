@@ -4,7 +4,7 @@ the history, reloading, and reading the URL, title and source."""
 import socket
 
 import pytest
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
 from page_server import PageServer
@@ -41,8 +41,17 @@ def test_history_and_reload_under_each_page_load_strategy(session_driver, site, 
     browser = open_session(session_driver, {"pageLoadStrategy": strategy})
     try:
         # Without waiting for the load, the new document may come a little later.
-        def arrives_at(path, title):
-            WebDriverWait(browser, 10).until(lambda b: b.current_url == site.url(path) and b.title == title)
+        def arrives_at(path, *titles):
+            seen = []
+
+            def arrived(b):
+                seen[:] = [b.current_url, b.title]
+                return seen[0] == site.url(path) and seen[1] in titles
+
+            try:
+                WebDriverWait(browser, 10).until(arrived)
+            except TimeoutException:
+                pytest.fail(f"waited 10 s for {path} titled one of {titles}; last saw {seen}")
 
         browser.get(site.url("/one"))
         arrives_at("/one", "One")
@@ -51,9 +60,12 @@ def test_history_and_reload_under_each_page_load_strategy(session_driver, site, 
         browser.back()
         arrives_at("/one", "One")
         browser.forward()
-        arrives_at("/counter", "2")
+        # The browser may bring the first document back from its page cache
+        # rather than load it again.
+        arrives_at("/counter", "1", "2")
+        reloaded_title = str(site.server.counter + 1)
         browser.refresh()
-        arrives_at("/counter", "3")
+        arrives_at("/counter", reloaded_title)
 
         browser.get(site.url("/late-image"))
         state = browser.execute_script("return document.readyState")
