@@ -36,13 +36,13 @@ Status ExecuteAlertCommand(const AlertCommand& command, Session* session, const 
   return command.Run(session, web_view, params, value);
 }
 
-Status ExecuteIsAlertOpen(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
+Status ExecuteIsAlertOpen(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
                           std::unique_ptr<ostrel::Value>* value) {
   *value = std::make_unique<ostrel::Value>(web_view->GetJavaScriptDialogManager()->IsDialogOpen());
   return Status(kOk);
 }
 
-Status ExecuteGetAlertMessage(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
+Status ExecuteGetAlertMessage(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
                               std::unique_ptr<ostrel::Value>* value) {
   std::string message;
   Status status = web_view->GetJavaScriptDialogManager()->GetDialogMessage(&message);
@@ -52,7 +52,7 @@ Status ExecuteGetAlertMessage(Session* session, WebView* web_view, const ostrel:
 }
 
 Status ExecuteSetAlertPrompt(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value) {
+                             std::unique_ptr<ostrel::Value>* /*value*/) {
   std::string text;
   if (!params.GetStringWithoutPathExpansion("text", &text))
     return Status(kInvalidArgument, "missing or invalid 'text'");
@@ -70,12 +70,12 @@ Status ExecuteSetAlertPrompt(Session* session, WebView* web_view, const ostrel::
   return Status(kUnsupportedOperation, "Text can only be sent to window.prompt dialogs.");
 }
 
-Status ExecuteAcceptAlert(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value) {
+Status ExecuteAcceptAlert(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                          std::unique_ptr<ostrel::Value>* /*value*/) {
   return HandleAlert(session, web_view, true);
 }
 
-Status ExecuteDismissAlert(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                           std::unique_ptr<ostrel::Value>* value) {
+Status ExecuteDismissAlert(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                           std::unique_ptr<ostrel::Value>* /*value*/) {
   return HandleAlert(session, web_view, false);
 }

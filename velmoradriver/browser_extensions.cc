@@ -29,8 +29,8 @@ constexpr char kGeneratedBackgroundPage[] = "_generated_background_page.html";
 // for a plain archive.
 Status GetPackageKey(const ostrel::FilePath& package, bool is_signed, std::string* public_key_base64, std::string* id) {
   if (is_signed) {
-    const ostrel::crypto::VerifierResult result = ostrel::crypto::VerifyExtensionPackage(
-        package, ostrel::crypto::VerifierFormat::kHxx3, {}, {}, public_key_base64, id);
+    const ostrel::crypto::VerifierResult result =
+        ostrel::crypto::VerifyExtensionPackage(package, {}, {}, public_key_base64, id);
     if (result == ostrel::crypto::VerifierResult::kErrorHeaderInvalid)
       return Status(kUnknownError,
                     "HXX verification failed to parse extension header. Halvex supports only HXX3 format. Does the "

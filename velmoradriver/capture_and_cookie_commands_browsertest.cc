@@ -31,7 +31,7 @@ namespace {
 // The test page is the only tab: bringing it to the front needs nothing.
 class OneTabBrowser : public StubBrowser {
  public:
-  Status ActivateWebView(const std::string& id) override { return Status(kOk); }
+  Status ActivateWebView(const std::string& /*id*/) override { return Status(kOk); }
 };
 
 struct PngSize {

@@ -9,29 +9,29 @@
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/status.h"
 
-Status ExecuteSetSinkToUse(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                           std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteSetSinkToUse(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                           std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return web_view->SendCommand("Cast.setSinkToUse", params);
 }
 
-Status ExecuteStartTabMirroring(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteStartTabMirroring(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                                std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return web_view->SendCommand("Cast.startTabMirroring", params);
 }
 
-Status ExecuteStopCasting(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteStopCasting(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                          std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return web_view->SendCommand("Cast.stopCasting", params);
 }
 
-Status ExecuteGetSinks(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                       std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetSinks(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                       std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   *value = web_view->GetCastSinks();
   return Status(kOk);
 }
 
-Status ExecuteGetIssueMessage(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                              std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetIssueMessage(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                              std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   *value = web_view->GetCastIssueMessage();
   return Status(kOk);
 }

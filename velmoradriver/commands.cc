@@ -121,8 +121,8 @@ void CountSessionReply(FanOut* fan_out) {
   if (--fan_out->remaining == 0) fan_out->quit_waiting.Run();
 }
 
-void OnSessionCapabilities(ostrel::WeakPtr<FanOut> fan_out, const Status& status, std::unique_ptr<ostrel::Value> value,
-                           const std::string& session_id, bool w3c) {
+void OnSessionCapabilities(ostrel::WeakPtr<FanOut> fan_out, const Status& /*status*/,
+                           std::unique_ptr<ostrel::Value> value, const std::string& session_id, bool /*w3c*/) {
   if (!fan_out) return;
   if (value) {
     auto session = std::make_unique<ostrel::DictionaryValue>();
@@ -133,8 +133,8 @@ void OnSessionCapabilities(ostrel::WeakPtr<FanOut> fan_out, const Status& status
   CountSessionReply(fan_out.get());
 }
 
-void OnSessionQuit(ostrel::WeakPtr<FanOut> fan_out, const Status& status, std::unique_ptr<ostrel::Value> value,
-                   const std::string& session_id, bool w3c) {
+void OnSessionQuit(ostrel::WeakPtr<FanOut> fan_out, const Status& /*status*/, std::unique_ptr<ostrel::Value> /*value*/,
+                   const std::string& /*session_id*/, bool /*w3c*/) {
   if (!fan_out) return;
   CountSessionReply(fan_out.get());
 }
@@ -160,7 +160,7 @@ void RunOnEverySession(ostrel::TimeDelta time_limit, const Command& command, Ses
 
 }  // namespace
 
-void ExecuteGetStatus(const ostrel::DictionaryValue& params, const std::string& session_id,
+void ExecuteGetStatus(const ostrel::DictionaryValue& /*params*/, const std::string& /*session_id*/,
                       const CommandCallback& callback) {
   ostrel::DictionaryValue info;
   info.SetBoolean("ready", true);

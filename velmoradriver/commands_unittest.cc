@@ -96,7 +96,7 @@ TEST(ExecuteSessionCommandTest, UnknownSessionIsInvalidUnlessOkWithoutSession) {
 
 class FailingListener : public CommandListener {
  public:
-  Status BeforeCommand(const std::string& command_name) override { return Status(kUnknownError, "listener broke"); }
+  Status BeforeCommand(const std::string& /*command_name*/) override { return Status(kUnknownError, "listener broke"); }
 };
 
 // Runs commands as the session thread would, on the test's own thread, with

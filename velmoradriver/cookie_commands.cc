@@ -150,8 +150,8 @@ Status DeleteCookies(WebView* web_view, const std::string& url, const std::vecto
 
 }  // namespace
 
-Status ExecuteGetCookies(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                         std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetCookies(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                         std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   std::vector<Cookie> cookies;
   Status status = GetVisibleCookies(session, web_view, &cookies);
   if (status.IsError()) return status;
@@ -162,7 +162,7 @@ Status ExecuteGetCookies(Session* session, WebView* web_view, const ostrel::Dict
 }
 
 Status ExecuteGetNamedCookie(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                             std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   std::string name;
   if (!params.GetString("name", &name)) return Status(kInvalidArgument, "missing 'cookie name'");
   std::vector<Cookie> cookies;
@@ -178,7 +178,7 @@ Status ExecuteGetNamedCookie(Session* session, WebView* web_view, const ostrel::
 }
 
 Status ExecuteAddCookie(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                        std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::DictionaryValue* cookie = nullptr;
   if (!params.GetDictionary("cookie", &cookie)) return Status(kInvalidArgument, "missing 'cookie'");
   std::string name;
@@ -216,7 +216,7 @@ Status ExecuteAddCookie(Session* session, WebView* web_view, const ostrel::Dicti
 }
 
 Status ExecuteDeleteCookie(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                           std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                           std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   std::string name;
   if (!params.GetString("name", &name)) return Status(kInvalidArgument, "missing 'name'");
   std::string url;
@@ -229,8 +229,8 @@ Status ExecuteDeleteCookie(Session* session, WebView* web_view, const ostrel::Di
   return DeleteCookies(web_view, url, cookies);
 }
 
-Status ExecuteDeleteAllCookies(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                               std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteDeleteAllCookies(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                               std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   std::vector<Cookie> cookies;
   Status status = GetVisibleCookies(session, web_view, &cookies);
   if (status.IsError() || cookies.empty()) return status;

@@ -37,7 +37,7 @@ class CookieWebView : public StubWebView {
  public:
   CookieWebView() : StubWebView("page-1") {}
 
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& frame, const std::string& /*function*/, const ostrel::ListValue& /*args*/,
                       std::unique_ptr<ostrel::Value>* result) override {
     url_frames.push_back(frame);
     *result = std::make_unique<ostrel::Value>(std::string(url));

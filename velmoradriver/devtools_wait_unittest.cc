@@ -140,7 +140,7 @@ TEST_F(DevToolsWaitTest, ATargetListThatCannotBeReadIsReturned) {
 class RecordingListener : public DevToolsEventListener {
  public:
   explicit RecordingListener(bool browser_wide) : browser_wide_(browser_wide) {}
-  Status OnConnected(DevToolsClient* client) override {
+  Status OnConnected(DevToolsClient* /*client*/) override {
     ++connections;
     return Status(kOk);
   }

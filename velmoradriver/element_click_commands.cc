@@ -147,7 +147,7 @@ void LogClearNoticeOnce() {
 }  // namespace
 
 Status ExecuteClickElement(Session* session, WebView* web_view, const std::string& element_id,
-                           const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                           const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* /*value*/) {
   std::string tag_name;
   Status status = QueryElementTagName(session, web_view, element_id, &tag_name);
   if (status.IsError()) return status;
@@ -177,7 +177,7 @@ Status ExecuteClickElement(Session* session, WebView* web_view, const std::strin
 }
 
 Status ExecuteTap(Session* session, WebView* web_view, const std::string& element_id,
-                  const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                  const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* /*value*/) {
   Point location;
   Status status = GetElementClickableLocation(session, web_view, element_id, &location);
   if (status.IsError()) return status;
@@ -190,7 +190,7 @@ Status ExecuteTap(Session* session, WebView* web_view, const std::string& elemen
 }
 
 Status ExecuteTouchDoubleTap(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* /*value*/) {
   if (!session->browser->HasTouchScreen()) return Status(kUnknownCommand, "Double tap command requires Halvex 44+");
   Point location;
   Status status = GetElementClickableLocation(session, web_view, element_id, &location);
@@ -199,7 +199,7 @@ Status ExecuteTouchDoubleTap(Session* session, WebView* web_view, const std::str
 }
 
 Status ExecuteTouchLongPress(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* /*value*/) {
   if (!session->browser->HasTouchScreen()) return Status(kUnknownCommand, "Long press command requires Halvex 44+");
   Point location;
   Status status = GetElementClickableLocation(session, web_view, element_id, &location);
@@ -208,7 +208,7 @@ Status ExecuteTouchLongPress(Session* session, WebView* web_view, const std::str
 }
 
 Status ExecuteTouchFlick(Session* session, WebView* web_view, const std::string& element_id,
-                         const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                         const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* /*value*/) {
   Point start;
   Status status = GetElementClickableLocation(session, web_view, element_id, &start);
   if (status.IsError()) return status;
@@ -248,7 +248,7 @@ Status ExecuteTouchFlick(Session* session, WebView* web_view, const std::string&
 }
 
 Status ExecuteClearElement(Session* session, WebView* web_view, const std::string& element_id,
-                           const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                           const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* /*value*/) {
   Status status = CheckElement(element_id);
   if (status.IsError()) return status;
   bool clearable = false;

@@ -59,11 +59,11 @@ class ElementClickCommandsTest : public testing::Test {
     browser_ = browser.get();
     session_.browser = std::move(browser);
     SetCurrentSession(&session_);
-    view_.respond = [this](const std::string& text, const std::string& args) { return Respond(text, args); };
+    view_.respond = [this](const std::string& text, const std::string& /*args*/) { return Respond(text); };
   }
   ~ElementClickCommandsTest() override { SetCurrentSession(nullptr); }
 
-  Answer Respond(const std::string& text, const std::string& args) {
+  Answer Respond(const std::string& text) {
     auto boolean = [](bool b) { return Answer(b ? "true" : "false"); };
     if (text == JoinAtom(kGetAttributeAtom)) return Answer(element_.type);
     if (text == kIsOptionElementToggleableScript) return boolean(element_.togglable);
@@ -120,8 +120,8 @@ TEST_F(ElementClickCommandsTest, AClickAnswersOnceThePageHasTurnedItsEventLoop) 
 
   // A dialog that the click opened holds the page: the click has happened all
   // the same.
-  view_.respond = [this](const std::string& text, const std::string& args) {
-    return text == kTurn ? Answer(Status(kUnexpectedAlertOpen, "{Alert text : hi}")) : Respond(text, args);
+  view_.respond = [this](const std::string& text, const std::string& /*args*/) {
+    return text == kTurn ? Answer(Status(kUnexpectedAlertOpen, "{Alert text : hi}")) : Respond(text);
   };
   EXPECT_TRUE(Run(ExecuteClickElement).IsOk());
   EXPECT_EQ(view_.input.size(), 6u);
@@ -273,17 +273,17 @@ TEST_F(ElementClickCommandsTest, ClearTakesEditableElementsThatAreNotReadOnly) {
 TEST_F(ElementClickCommandsTest, ClearWaitsUpToTheImplicitWaitForTheElementToShow) {
   element_.tag = "textarea";
   const ostrel::TimeTicks start = ostrel::TimeTicks::Now();
-  view_.respond = [&](const std::string& text, const std::string& args) {
+  view_.respond = [&](const std::string& text, const std::string& /*args*/) {
     if (text == JoinAtom(kIsDisplayedAtom)) {
       return Answer(ostrel::TimeTicks::Now() - start >= ostrel::TimeDelta::FromMilliseconds(120) ? "true" : "false");
     }
-    return Respond(text, args);
+    return Respond(text);
   };
   session_.implicit_wait = ostrel::TimeDelta::FromSeconds(1);
   EXPECT_TRUE(Run(ExecuteClearElement).IsOk());
 
   element_.displayed = false;
-  view_.respond = [this](const std::string& text, const std::string& args) { return Respond(text, args); };
+  view_.respond = [this](const std::string& text, const std::string& /*args*/) { return Respond(text); };
   session_.implicit_wait = ostrel::TimeDelta();
   view_.scripts.clear();
   EXPECT_EQ(Run(ExecuteClearElement).code(), kElementNotVisible);

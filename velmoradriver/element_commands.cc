@@ -168,7 +168,7 @@ const std::set<std::string>& BooleanAttributeNames() {
 
 Status ExecuteElementCommand(const ElementCommand& command, Session* session, WebView* web_view,
                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                             Timeout* timeout) {
+                             Timeout* /*timeout*/) {
   std::string id;
   if (!params.GetString("id", &id) && !params.GetString("element", &id)) {
     return Status(kInvalidArgument, "element identifier must be a string");
@@ -177,27 +177,27 @@ Status ExecuteElementCommand(const ElementCommand& command, Session* session, We
 }
 
 Status ExecuteGetElementText(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallAtomOnElement(session, web_view, element_id, kGetTextAtom, value);
 }
 
 Status ExecuteGetElementValue(Session* session, WebView* web_view, const std::string& element_id,
-                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                              const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallOnElement(session, web_view, element_id, kGetValueFunction, value);
 }
 
 Status ExecuteGetElementTagName(Session* session, WebView* web_view, const std::string& element_id,
-                                const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                                const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallOnElement(session, web_view, element_id, kGetTagNameFunction, value);
 }
 
 Status ExecuteIsElementSelected(Session* session, WebView* web_view, const std::string& element_id,
-                                const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                                const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallAtomOnElement(session, web_view, element_id, kIsSelectedAtom, value);
 }
 
 Status ExecuteIsElementEnabled(Session* session, WebView* web_view, const std::string& element_id,
-                               const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                               const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   Status status = CheckElement(element_id);
   if (status.IsError()) return status;
   bool is_xml = false;
@@ -211,27 +211,27 @@ Status ExecuteIsElementEnabled(Session* session, WebView* web_view, const std::s
 }
 
 Status ExecuteIsElementDisplayed(Session* session, WebView* web_view, const std::string& element_id,
-                                 const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                                 const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallAtomOnElement(session, web_view, element_id, kIsDisplayedAtom, value);
 }
 
 Status ExecuteGetElementLocation(Session* session, WebView* web_view, const std::string& element_id,
-                                 const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                                 const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallAtomOnElement(session, web_view, element_id, kGetLocationAtom, value);
 }
 
 Status ExecuteGetElementSize(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallAtomOnElement(session, web_view, element_id, kGetSizeAtom, value);
 }
 
 Status ExecuteSubmitElement(Session* session, WebView* web_view, const std::string& element_id,
-                            const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                            const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return CallAtomOnElement(session, web_view, element_id, kSubmitAtom, value);
 }
 
 Status ExecuteGetElementRect(Session* session, WebView* web_view, const std::string& element_id,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   std::unique_ptr<ostrel::Value> location;
   Status status = CallAtomOnElement(session, web_view, element_id, kGetLocationAtom, &location);
   if (status.IsError()) return status;
@@ -264,7 +264,8 @@ Status ExecuteGetElementRect(Session* session, WebView* web_view, const std::str
 }
 
 Status ExecuteGetElementLocationInView(Session* session, WebView* web_view, const std::string& element_id,
-                                       const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                                       const ostrel::DictionaryValue& /*params*/,
+                                       std::unique_ptr<ostrel::Value>* value) {
   const Point offset(0, 0);
   Point location;
   Status status = ScrollElementIntoView(session, web_view, element_id, &offset, &location);
@@ -312,16 +313,16 @@ Status ExecuteGetElementCSSProperty(Session* session, WebView* web_view, const s
 }
 
 Status ExecuteGetComputedLabel(Session* session, WebView* web_view, const std::string& element_id,
-                               const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                               const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return GetAXNodeMemberValue(session, web_view, element_id, "name", value);
 }
 
 Status ExecuteGetComputedRole(Session* session, WebView* web_view, const std::string& element_id,
-                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                              const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value) {
   return GetAXNodeMemberValue(session, web_view, element_id, "role", value);
 }
 
-Status ExecuteIsElementEqual(Session* session, WebView* web_view, const std::string& element_id,
+Status ExecuteIsElementEqual(Session* /*session*/, WebView* /*web_view*/, const std::string& element_id,
                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
   std::string other;
   if (!params.GetString("other", &other)) return Status(kInvalidArgument, "'other' must be a string");

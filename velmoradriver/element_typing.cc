@@ -194,7 +194,7 @@ Status TypeIntoAnyElement(Session* session, WebView* web_view, const std::string
 }  // namespace
 
 Status ExecuteTypeElement(Session* session, WebView* web_view, const std::string& element_id,
-                          const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value) {
+                          const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* /*value*/) {
   Status status = CheckElement(element_id);
   if (status.IsError()) return status;
 

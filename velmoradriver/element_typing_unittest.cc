@@ -67,14 +67,14 @@ class TypingPage : public StubWebView {
     elements[kEditableTextInput] = PageElement("INPUT", "text", false, true);
   }
 
-  Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
+  Status EvaluateScript(const std::string& /*frame*/, const std::string& expression, bool /*await_promise*/,
                         std::unique_ptr<ostrel::Value>* result) override {
     if (expression != "document.hasFocus()") return Status(kUnknownError, "unexpected script");
     *result = std::make_unique<ostrel::Value>(true);
     return Status(kOk);
   }
 
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& /*frame*/, const std::string& function, const ostrel::ListValue& args,
                       std::unique_ptr<ostrel::Value>* result) override {
     if (function.find("document.activeElement || document.body") != std::string::npos) {
       *result = CreateElement(focused.empty() ? "body" : focused);
@@ -113,13 +113,13 @@ class TypingPage : public StubWebView {
     return Status(kOk);
   }
 
-  Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool async_dispatch_events) override {
+  Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool /*async_dispatch_events*/) override {
     log.push_back("keys");
     key_events = events;
     return Status(kOk);
   }
 
-  Status SetFileInputFiles(const std::string& frame, const ostrel::DictionaryValue& element,
+  Status SetFileInputFiles(const std::string& /*frame*/, const ostrel::DictionaryValue& /*element*/,
                            const std::vector<ostrel::FilePath>& files, bool append) override {
     log.push_back("files");
     file_paths.clear();
@@ -155,7 +155,7 @@ class TypingPage : public StubWebView {
 // A browser on the driver's own machine.
 class LocalBrowser : public StubBrowser {
  public:
-  Status GetAsDesktop(DesktopBrowser** desktop) override { return Status(kOk); }
+  Status GetAsDesktop(DesktopBrowser** /*desktop*/) override { return Status(kOk); }
 };
 
 class ElementTypingTest : public testing::Test {

@@ -45,12 +45,13 @@ class ScriptedWebView : public StubWebView {
     calls.push_back(frame + "|" + function + "|" + args_json);
     return Reply(respond(function, args_json), result);
   }
-  Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
+  Status EvaluateScript(const std::string& frame, const std::string& expression, bool /*await_promise*/,
                         std::unique_ptr<ostrel::Value>* result) override {
     calls.push_back(frame + "|" + expression);
     return Reply(respond(expression, ""), result);
   }
-  Status GetNodeIdByElement(const std::string& frame, const ostrel::DictionaryValue& element, int* node_id) override {
+  Status GetNodeIdByElement(const std::string& /*frame*/, const ostrel::DictionaryValue& /*element*/,
+                            int* node_id) override {
     *node_id = 7;
     return Status(kOk);
   }

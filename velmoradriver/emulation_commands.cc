@@ -66,7 +66,7 @@ Status ReadNetworkConditions(const ostrel::DictionaryValue& params, NetworkCondi
 }  // namespace
 
 Status ExecuteSetGeolocation(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                             std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::Value* given = params.FindKey("location");
   const ostrel::DictionaryValue* location = given ? given->GetIfDict() : nullptr;
   if (!location) return InvalidArgument("missing or invalid 'location'");
@@ -91,7 +91,7 @@ Status ExecuteSetGeolocation(Session* session, WebView* web_view, const ostrel::
 }
 
 Status ExecuteSetNetworkConditions(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                   std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                                   std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   auto conditions = std::make_unique<NetworkConditions>();
   Status status = ReadNetworkConditions(params, conditions.get());
   if (status.IsError()) return status;
@@ -101,8 +101,8 @@ Status ExecuteSetNetworkConditions(Session* session, WebView* web_view, const os
   return web_view->OverrideNetworkConditions(*session->overridden_network_conditions);
 }
 
-Status ExecuteDeleteNetworkConditions(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                      std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteDeleteNetworkConditions(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                                      std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   // The emulation stays on, without throttling: the browser has no way to
   // switch it off.
   NetworkConditions conditions;

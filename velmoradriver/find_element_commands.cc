@@ -10,13 +10,13 @@
 #include "velmoradriver/element_util.h"
 
 Status ExecuteFindElement(int interval_ms, Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                          std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return FindElementsByLocator(interval_ms, /*only_one=*/true, /*root_element_id=*/nullptr, session, web_view, params,
                                value);
 }
 
 Status ExecuteFindElements(int interval_ms, Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                           std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                           std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return FindElementsByLocator(interval_ms, /*only_one=*/false, /*root_element_id=*/nullptr, session, web_view, params,
                                value);
 }

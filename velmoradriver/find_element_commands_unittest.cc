@@ -26,7 +26,7 @@ class FindingWebView : public StubWebView {
  public:
   FindingWebView() : StubWebView("view") {}
 
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& /*frame*/, const std::string& function, const ostrel::ListValue& args,
                       std::unique_ptr<ostrel::Value>* result) override {
     last_function = function;
     last_args = ToJson(args);

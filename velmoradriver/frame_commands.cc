@@ -59,7 +59,7 @@ Status BuildFrameLookup(Session* session, WebView* web_view, const ostrel::Value
 }  // namespace
 
 Status ExecuteSwitchToFrame(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                            std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                            std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::Value* id = params.FindKey("id");
   if (!id) return Status(kInvalidArgument, "missing 'id'");
   if (id->is_none()) {
@@ -93,8 +93,8 @@ Status ExecuteSwitchToFrame(Session* session, WebView* web_view, const ostrel::D
   return Status(kOk);
 }
 
-Status ExecuteSwitchToParentFrame(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                  std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteSwitchToParentFrame(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& /*params*/,
+                                  std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   session->SwitchToParentFrame();
   return Status(kOk);
 }

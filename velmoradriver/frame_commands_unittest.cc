@@ -27,13 +27,13 @@ class FramedWebView : public StubWebView {
  public:
   FramedWebView() : StubWebView("view") {}
 
-  Status GetFrameByFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status GetFrameByFunction(const std::string& frame, const std::string& /*function*/, const ostrel::ListValue& args,
                             std::string* out_frame) override {
     lookups.push_back(frame + " " + ToJson(args));
     *out_frame = "sub";
     return frame_status;
   }
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& /*frame*/, const std::string& function, const ostrel::ListValue& args,
                       std::unique_ptr<ostrel::Value>* result) override {
     if (function.find("vq_frame_id_") != std::string::npos) {
       args.GetString(1, &marker);

@@ -8,7 +8,7 @@
 #include "velmoradriver/halvex/web_view.h"
 #include "velmoradriver/status.h"
 
-Status ExecuteHeapSnapshot(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                           std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteHeapSnapshot(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                           std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return web_view->TakeHeapSnapshot(value);
 }

@@ -144,7 +144,7 @@ Status ExecuteTouchEvent(WebView* web_view, TouchEventType type, const ostrel::D
 }  // namespace
 
 Status ExecuteMouseMove(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                        std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::Value* element = params.FindKey("element");
   bool has_element = element && element->is_string();
   Point offset;
@@ -170,42 +170,42 @@ Status ExecuteMouseMove(Session* session, WebView* web_view, const ostrel::Dicti
 }
 
 Status ExecuteClick(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                    std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                    std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return DispatchButtonEvents(session, web_view, params, 1, true, true);
 }
 
 Status ExecuteMouseDown(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                        std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return DispatchButtonEvents(session, web_view, params, 1, true, false);
 }
 
 Status ExecuteMouseUp(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                      std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                      std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return DispatchButtonEvents(session, web_view, params, 1, false, true);
 }
 
 Status ExecuteDoubleClick(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                          std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return DispatchButtonEvents(session, web_view, params, 2, true, true);
 }
 
-Status ExecuteTouchDown(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteTouchDown(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                        std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return ExecuteTouchEvent(web_view, kTouchStart, params);
 }
 
-Status ExecuteTouchUp(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                      std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteTouchUp(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                      std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return ExecuteTouchEvent(web_view, kTouchEnd, params);
 }
 
-Status ExecuteTouchMove(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteTouchMove(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                        std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   return ExecuteTouchEvent(web_view, kTouchMove, params);
 }
 
 Status ExecuteTouchScroll(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                          std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   Point start = session->mouse_position;
   const ostrel::Value* element = params.FindKey("element");
   if (element && element->is_string()) {

@@ -37,7 +37,7 @@ class InputWebView : public StubWebView {
  public:
   InputWebView() : StubWebView("page-1") {}
 
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& frame, const std::string& /*function*/, const ostrel::ListValue& args,
                       std::unique_ptr<ostrel::Value>* result) override {
     int x = 0, y = 0;
     args.GetInteger(0, &x);
@@ -54,12 +54,12 @@ class InputWebView : public StubWebView {
     return Status(kOk);
   }
   Status DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& frame,
-                             bool async_dispatch_events) override {
+                             bool /*async_dispatch_events*/) override {
     for (const MouseEvent& event : events) mouse.push_back(Describe(event));
     mouse_frames.push_back(frame);
     return dispatch_result;
   }
-  Status DispatchTouchEvents(const std::vector<TouchEvent>& events, bool async_dispatch_events) override {
+  Status DispatchTouchEvents(const std::vector<TouchEvent>& events, bool /*async_dispatch_events*/) override {
     for (const TouchEvent& event : events)
       touches.push_back(std::to_string(event.type) + " (" + std::to_string(event.x) + "," + std::to_string(event.y) +
                         ")");

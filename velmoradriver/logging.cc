@@ -87,7 +87,7 @@ std::string FormatLogLine(LogLevel level, const char* message) {
                               static_cast<long>(now.tv_usec), level_name, message);
 }
 
-bool HandleLogMessage(ostrel::logging::LogSeverity severity, const char* file, int line, size_t message_start,
+bool HandleLogMessage(ostrel::logging::LogSeverity severity, const char* /*file*/, int /*line*/, size_t message_start,
                       const std::string& str) {
   LogLevel level = LogLevelFromSeverity(severity);
   const char* message = str.c_str() + message_start;

@@ -44,41 +44,41 @@ Status GetFrameUrl(WebView* web_view, const std::string& frame_id, std::string* 
 }
 
 Status ExecuteNavigate(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                       std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                       std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   std::string url;
   if (!params.GetStringWithoutPathExpansion("url", &url)) return Status(kInvalidArgument, "'url' must be a string");
   return Navigate(session, timeout, [&](const Timeout* t) { return web_view->Load(url, t); });
 }
 
-Status ExecuteGoBack(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                     std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGoBack(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                     std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   return Navigate(session, timeout, [&](const Timeout* t) { return web_view->TraverseHistory(-1, t); });
 }
 
-Status ExecuteGoForward(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGoForward(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                        std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   return Navigate(session, timeout, [&](const Timeout* t) { return web_view->TraverseHistory(1, t); });
 }
 
-Status ExecuteRefresh(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                      std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteRefresh(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                      std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   return Navigate(session, timeout, [&](const Timeout* t) { return web_view->Reload(t); });
 }
 
-Status ExecuteFreeze(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                     std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteFreeze(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                     std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   timeout->SetDuration(session->page_load_timeout);
   return web_view->Freeze(timeout);
 }
 
-Status ExecuteResume(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                     std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteResume(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                     std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   timeout->SetDuration(session->page_load_timeout);
   return web_view->Resume(timeout);
 }
 
-Status ExecuteGetUrl(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                     std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetUrl(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                     std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   std::string url;
   Status status = GetFrameUrl(web_view, "", &url);
   if (status.IsError()) return status;
@@ -91,19 +91,19 @@ Status ExecuteGetUrl(Session* session, WebView* web_view, const ostrel::Dictiona
   return Status(kOk);
 }
 
-Status ExecuteGetTitle(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                       std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetTitle(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                       std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return web_view->CallFunction("", "function() {  return document.title;}", ostrel::ListValue(), value);
 }
 
-Status ExecuteGetSource(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetSource(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                        std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return web_view->CallFunction(session->GetCurrentFrameId(), " () => (document.documentElement || {}).outerHTML || ''",
                                 ostrel::ListValue(), value);
 }
 
-Status ExecuteNewWindow(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                        std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteNewWindow(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& params,
+                        std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   const ostrel::Value* type = params.FindKey("type");
   if (type && !type->is_none() && !type->is_string()) return Status(kInvalidArgument, "missing or invalid 'type'");
   const bool is_window = type && type->is_string() && *type->GetIfString() == "window";

@@ -32,7 +32,7 @@ class NavigatingWebView : public StubWebView {
     *url = "http://127.0.0.1/failed";
     return Status(kOk);
   }
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& frame, const std::string& /*function*/, const ostrel::ListValue& /*args*/,
                       std::unique_ptr<ostrel::Value>* result) override {
     frames.push_back(frame);
     *result = document_url.Clone();

@@ -64,8 +64,8 @@ Status CallStorageFunction(const char* format, const std::string& storage, const
 
 }  // namespace
 
-Status ExecuteSendCommand(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteSendCommand(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                          std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   std::string method;
   const ostrel::DictionaryValue* command_params = nullptr;
   Status status = GetDevToolsCommand(params, "cmd", &method, &command_params);
@@ -73,8 +73,8 @@ Status ExecuteSendCommand(Session* session, WebView* web_view, const ostrel::Dic
   return web_view->SendCommand(method, *command_params);
 }
 
-Status ExecuteSendCommandFromWebSocket(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                       std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteSendCommandFromWebSocket(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                                       std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   std::string method;
   const ostrel::DictionaryValue* command_params = nullptr;
   Status status = GetDevToolsCommand(params, "method", &method, &command_params);
@@ -86,8 +86,8 @@ Status ExecuteSendCommandFromWebSocket(Session* session, WebView* web_view, cons
   return web_view->SendCommandFromWebSocket(method, *command_params, client_command_id);
 }
 
-Status ExecuteSendCommandAndGetResult(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                      std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteSendCommandAndGetResult(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                                      std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   std::string method;
   const ostrel::DictionaryValue* command_params = nullptr;
   Status status = GetDevToolsCommand(params, "cmd", &method, &command_params);
@@ -95,50 +95,50 @@ Status ExecuteSendCommandAndGetResult(Session* session, WebView* web_view, const
   return web_view->SendCommandAndGetResult(method, *command_params, value);
 }
 
-Status ExecuteGetActiveElement(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                               std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetActiveElement(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                               std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return GetActiveElementReference(session, web_view, value);
 }
 
 Status ExecuteType(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                   std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                   std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::ListValue* keys = nullptr;
   if (!params.GetListWithoutPathExpansion("value", &keys)) return Status(kInvalidArgument, "'value' must be a list");
   return SendKeysOnWindow(web_view, *keys, false, &session->sticky_modifiers, &ConvertKeysToKeyEvents);
 }
 
 Status ExecuteGetStorageKeys(const std::string& storage, Session* session, WebView* web_view,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                             Timeout* timeout) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value,
+                             Timeout* /*timeout*/) {
   return EvaluateStorageScript(kGetStorageKeysScript, storage, session, web_view, value);
 }
 
 Status ExecuteGetStorageItem(const std::string& storage, Session* session, WebView* web_view,
                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                             Timeout* timeout) {
+                             Timeout* /*timeout*/) {
   return CallStorageFunction(kGetStorageItemFunction, storage, params, false, session, web_view, value);
 }
 
 Status ExecuteSetStorageItem(const std::string& storage, Session* session, WebView* web_view,
                              const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                             Timeout* timeout) {
+                             Timeout* /*timeout*/) {
   return CallStorageFunction(kSetStorageItemFunction, storage, params, true, session, web_view, value);
 }
 
 Status ExecuteRemoveStorageItem(const std::string& storage, Session* session, WebView* web_view,
                                 const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                                Timeout* timeout) {
+                                Timeout* /*timeout*/) {
   return CallStorageFunction(kRemoveStorageItemFunction, storage, params, false, session, web_view, value);
 }
 
 Status ExecuteClearStorage(const std::string& storage, Session* session, WebView* web_view,
-                           const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                           Timeout* timeout) {
+                           const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value,
+                           Timeout* /*timeout*/) {
   return EvaluateStorageScript(kClearStorageScript, storage, session, web_view, value);
 }
 
 Status ExecuteGetStorageSize(const std::string& storage, Session* session, WebView* web_view,
-                             const ostrel::DictionaryValue& params, std::unique_ptr<ostrel::Value>* value,
-                             Timeout* timeout) {
+                             const ostrel::DictionaryValue& /*params*/, std::unique_ptr<ostrel::Value>* value,
+                             Timeout* /*timeout*/) {
   return EvaluateStorageScript(kGetStorageSizeScript, storage, session, web_view, value);
 }

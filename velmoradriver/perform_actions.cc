@@ -401,7 +401,7 @@ void ReleaseEntry(Session* session, WebView* web_view, const InputCancelListEntr
 }  // namespace
 
 Status ExecutePerformActions(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                             std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::ListValue* actions = nullptr;
   if (!params.GetListWithoutPathExpansion("actions", &actions))
     return Status(kInvalidArgument, "'actions' must be an array");
@@ -423,8 +423,8 @@ Status ExecutePerformActions(Session* session, WebView* web_view, const ostrel::
   return Status(kOk);
 }
 
-Status ExecuteReleaseActions(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteReleaseActions(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                             std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   for (auto it = session->input_cancel_list.rbegin(); it != session->input_cancel_list.rend(); ++it)
     ReleaseEntry(session, web_view, *it);
   session->input_cancel_list.clear();

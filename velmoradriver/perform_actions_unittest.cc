@@ -18,7 +18,7 @@ class InputRecordingWebView : public StubWebView {
  public:
   InputRecordingWebView() : StubWebView("view") {}
 
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& /*frame*/, const std::string& /*function*/, const ostrel::ListValue& /*args*/,
                       std::unique_ptr<ostrel::Value>* result) override {
     auto size = std::make_unique<ostrel::DictionaryValue>();
     size->SetInteger("view_width", 800);
@@ -26,20 +26,21 @@ class InputRecordingWebView : public StubWebView {
     *result = std::move(size);
     return Status(kOk);
   }
-  Status DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& frame,
-                             bool async_dispatch_events) override {
+  Status DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& /*frame*/,
+                             bool /*async_dispatch_events*/) override {
     mouse.insert(mouse.end(), events.begin(), events.end());
     return Status(kOk);
   }
-  Status DispatchTouchEvents(const std::vector<TouchEvent>& events, bool async_dispatch_events) override {
+  Status DispatchTouchEvents(const std::vector<TouchEvent>& events, bool /*async_dispatch_events*/) override {
     touch_releases.insert(touch_releases.end(), events.begin(), events.end());
     return Status(kOk);
   }
-  Status DispatchTouchEventWithMultiPoints(const std::vector<TouchEvent>& events, bool async_dispatch_events) override {
+  Status DispatchTouchEventWithMultiPoints(const std::vector<TouchEvent>& events,
+                                           bool /*async_dispatch_events*/) override {
     if (!events.empty()) touch_batches.push_back(events);
     return Status(kOk);
   }
-  Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool async_dispatch_events) override {
+  Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool /*async_dispatch_events*/) override {
     keys.insert(keys.end(), events.begin(), events.end());
     return Status(kOk);
   }

@@ -12,7 +12,7 @@
 #include "velmoradriver/status.h"
 
 Status ExecuteSetPermission(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                            std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+                            std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
   const ostrel::Value* given = params.FindKey("descriptor");
   const ostrel::DictionaryValue* descriptor = given ? given->GetIfDict() : nullptr;
   if (!descriptor) return Status(kInvalidArgument, "no descriptor dictionary");

@@ -248,8 +248,8 @@ Status BuildPrintRequest(const ostrel::DictionaryValue& params, ostrel::Dictiona
 
 }  // namespace
 
-Status ExecuteScreenshot(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                         std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteScreenshot(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                         std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   Status status = ActivateTab(session, web_view);
   if (status.IsError()) return status;
   std::string screenshot;
@@ -259,8 +259,8 @@ Status ExecuteScreenshot(Session* session, WebView* web_view, const ostrel::Dict
   return Status(kOk);
 }
 
-Status ExecuteFullPageScreenshot(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                                 std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteFullPageScreenshot(Session* session, WebView* web_view, const ostrel::DictionaryValue& /*params*/,
+                                 std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   Status status = ActivateTab(session, web_view);
   if (status.IsError()) return status;
 
@@ -283,8 +283,8 @@ Status ExecuteFullPageScreenshot(Session* session, WebView* web_view, const ostr
   return Status(kOk);
 }
 
-Status ExecutePrint(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                    std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecutePrint(Session* /*session*/, WebView* web_view, const ostrel::DictionaryValue& params,
+                    std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   ostrel::DictionaryValue request;
   Status status = BuildPrintRequest(params, &request);
   if (status.IsError()) return status;

@@ -248,7 +248,7 @@ TEST_F(ScreenshotCommandsTest, FullPageUnderEmulationKeepsTheDeviceAndAppliesItA
 TEST_F(ScreenshotCommandsTest, ScreenshotsStopAtAFailedActivation) {
   class RefusingBrowser : public StubBrowser {
    public:
-    Status ActivateWebView(const std::string& id) override { return Status(kNoSuchWindow, "closed"); }
+    Status ActivateWebView(const std::string& /*id*/) override { return Status(kNoSuchWindow, "closed"); }
   };
   session_.browser = std::make_unique<RefusingBrowser>();
   for (const WindowCommand& command : {WindowCommand(ExecuteScreenshot), WindowCommand(ExecuteFullPageScreenshot)}) {

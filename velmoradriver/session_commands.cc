@@ -95,8 +95,8 @@ Status SetCurrentWindowRect(Session* session, const ostrel::DictionaryValue& par
 
 }  // namespace
 
-Status ExecuteQuit(bool allow_detach, Session* session, const ostrel::DictionaryValue& params,
-                   std::unique_ptr<ostrel::Value>* value) {
+Status ExecuteQuit(bool allow_detach, Session* session, const ostrel::DictionaryValue& /*params*/,
+                   std::unique_ptr<ostrel::Value>* /*value*/) {
   session->quit = true;
   // From here on, the quit alone ends the browser.
   session->browser_stop->Disarm();
@@ -104,13 +104,13 @@ Status ExecuteQuit(bool allow_detach, Session* session, const ostrel::Dictionary
   return session->browser->Quit();
 }
 
-Status ExecuteGetSessionCapabilities(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetSessionCapabilities(Session* session, const ostrel::DictionaryValue& /*params*/,
                                      std::unique_ptr<ostrel::Value>* value) {
   *value = session->returned_capabilities->Clone();
   return Status(kOk);
 }
 
-Status ExecuteGetWindow(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetWindow(Session* session, const ostrel::DictionaryValue& /*params*/,
                         std::unique_ptr<ostrel::Value>* value) {
   WebView* web_view = nullptr;
   Status status = GetConnectedTargetWindow(session, &web_view);
@@ -119,7 +119,7 @@ Status ExecuteGetWindow(Session* session, const ostrel::DictionaryValue& params,
   return Status(kOk);
 }
 
-Status ExecuteGetWindows(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetWindows(Session* session, const ostrel::DictionaryValue& /*params*/,
                          std::unique_ptr<ostrel::Value>* value) {
   std::vector<std::string> web_view_ids;
   Status status = session->browser->GetWebViewIds(&web_view_ids, session->w3c);
@@ -152,7 +152,7 @@ Status ExecuteCloseWindow(Session* session, const ostrel::DictionaryValue& param
 }
 
 Status ExecuteSwitchToWindow(Session* session, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value) {
+                             std::unique_ptr<ostrel::Value>* /*value*/) {
   const char* key = session->w3c ? "handle" : "name";
   std::string wanted;
   if (!params.GetStringWithoutPathExpansion(key, &wanted))
@@ -180,7 +180,7 @@ Status ExecuteSwitchToWindow(Session* session, const ostrel::DictionaryValue& pa
   return Status(kOk);
 }
 
-Status ExecuteGetWindowPosition(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetWindowPosition(Session* session, const ostrel::DictionaryValue& /*params*/,
                                 std::unique_ptr<ostrel::Value>* value) {
   WindowRect rect;
   Status status = GetCurrentWindowRect(session, &rect);
@@ -193,11 +193,11 @@ Status ExecuteGetWindowPosition(Session* session, const ostrel::DictionaryValue&
 }
 
 Status ExecuteSetWindowPosition(Session* session, const ostrel::DictionaryValue& params,
-                                std::unique_ptr<ostrel::Value>* value) {
+                                std::unique_ptr<ostrel::Value>* /*value*/) {
   return SetCurrentWindowRect(session, params, "x", "y", "missing or invalid 'x' or 'y'");
 }
 
-Status ExecuteGetWindowSize(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetWindowSize(Session* session, const ostrel::DictionaryValue& /*params*/,
                             std::unique_ptr<ostrel::Value>* value) {
   WindowRect rect;
   Status status = GetCurrentWindowRect(session, &rect);
@@ -210,6 +210,6 @@ Status ExecuteGetWindowSize(Session* session, const ostrel::DictionaryValue& par
 }
 
 Status ExecuteSetWindowSize(Session* session, const ostrel::DictionaryValue& params,
-                            std::unique_ptr<ostrel::Value>* value) {
+                            std::unique_ptr<ostrel::Value>* /*value*/) {
   return SetCurrentWindowRect(session, params, "width", "height", "missing or invalid 'width' or 'height'");
 }

@@ -166,12 +166,12 @@ Status FlushBrowserEvents(Session* session) {
 }  // namespace
 
 Status ExecuteSetTimeouts(Session* session, const ostrel::DictionaryValue& params,
-                          std::unique_ptr<ostrel::Value>* value) {
+                          std::unique_ptr<ostrel::Value>* /*value*/) {
   if (params.HasKey("ms")) return SetTimeoutByType(session, params);
   return SetTimeoutsFromKeys(session, params);
 }
 
-Status ExecuteGetTimeouts(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetTimeouts(Session* session, const ostrel::DictionaryValue& /*params*/,
                           std::unique_ptr<ostrel::Value>* value) {
   auto timeouts = std::make_unique<ostrel::DictionaryValue>();
   if (session->script_timeout.is_max()) {
@@ -186,16 +186,16 @@ Status ExecuteGetTimeouts(Session* session, const ostrel::DictionaryValue& param
 }
 
 Status ExecuteSetScriptTimeout(Session* session, const ostrel::DictionaryValue& params,
-                               std::unique_ptr<ostrel::Value>* value) {
+                               std::unique_ptr<ostrel::Value>* /*value*/) {
   return SetLegacyTimeout(params, &session->script_timeout);
 }
 
 Status ExecuteSetImplicitWait(Session* session, const ostrel::DictionaryValue& params,
-                              std::unique_ptr<ostrel::Value>* value) {
+                              std::unique_ptr<ostrel::Value>* /*value*/) {
   return SetLegacyTimeout(params, &session->implicit_wait);
 }
 
-Status ExecuteIsLoading(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteIsLoading(Session* session, const ostrel::DictionaryValue& /*params*/,
                         std::unique_ptr<ostrel::Value>* value) {
   WebView* web_view = nullptr;
   Status status = GetConnectedTargetWindow(session, &web_view);
@@ -207,7 +207,7 @@ Status ExecuteIsLoading(Session* session, const ostrel::DictionaryValue& params,
   return Status(kOk);
 }
 
-Status ExecuteGetGeolocation(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetGeolocation(Session* session, const ostrel::DictionaryValue& /*params*/,
                              std::unique_ptr<ostrel::Value>* value) {
   if (!session->overridden_geoposition) return Status(kUnknownError, "Location must be set before it can be retrieved");
   auto location = std::make_unique<ostrel::DictionaryValue>();
@@ -219,7 +219,7 @@ Status ExecuteGetGeolocation(Session* session, const ostrel::DictionaryValue& pa
   return Status(kOk);
 }
 
-Status ExecuteGetNetworkConditions(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetNetworkConditions(Session* session, const ostrel::DictionaryValue& /*params*/,
                                    std::unique_ptr<ostrel::Value>* value) {
   const NetworkConditions* overridden = session->overridden_network_conditions.get();
   if (!overridden) return Status(kUnknownError, "network conditions must be set before it can be retrieved");
@@ -232,7 +232,7 @@ Status ExecuteGetNetworkConditions(Session* session, const ostrel::DictionaryVal
   return Status(kOk);
 }
 
-Status ExecuteGetNetworkConnection(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetNetworkConnection(Session* session, const ostrel::DictionaryValue& /*params*/,
                                    std::unique_ptr<ostrel::Value>* value) {
   DesktopBrowser* desktop = nullptr;
   Status status = GetNetworkConnectionBrowser(session, &desktop);
@@ -269,7 +269,7 @@ Status ExecuteSetNetworkConnection(Session* session, const ostrel::DictionaryVal
   return Status(kOk);
 }
 
-Status ExecuteGetLogTypes(Session* session, const ostrel::DictionaryValue& params,
+Status ExecuteGetLogTypes(Session* session, const ostrel::DictionaryValue& /*params*/,
                           std::unique_ptr<ostrel::Value>* value) {
   auto types = std::make_unique<ostrel::ListValue>();
   for (const SessionLog* log : session->GetAllLogs()) types->AppendString(log->type());

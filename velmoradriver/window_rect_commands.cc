@@ -51,13 +51,13 @@ void SetCoordinatePair(const std::string& first_key, const std::optional<double>
 
 }  // namespace
 
-Status ExecuteGetWindowRect(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                            std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteGetWindowRect(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& /*params*/,
+                            std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   return ReplyWithWindowRect(session, value);
 }
 
-Status ExecuteSetWindowRect(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                            std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteSetWindowRect(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& params,
+                            std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   constexpr double kMinInt32 = -2147483648.0;
   constexpr double kMaxInt32 = 2147483647.0;
   std::optional<double> x, y, width, height;
@@ -75,22 +75,22 @@ Status ExecuteSetWindowRect(Session* session, WebView* web_view, const ostrel::D
   return ReplyWithWindowRect(session, value);
 }
 
-Status ExecuteMaximizeWindow(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteMaximizeWindow(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& /*params*/,
+                             std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   Status status = session->browser->MaximizeWindow(session->current_window);
   if (status.IsError()) return status;
   return ReplyWithWindowRect(session, value);
 }
 
-Status ExecuteMinimizeWindow(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteMinimizeWindow(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& /*params*/,
+                             std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   Status status = session->browser->MinimizeWindow(session->current_window);
   if (status.IsError()) return status;
   return ReplyWithWindowRect(session, value);
 }
 
-Status ExecuteFullscreenWindow(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                               std::unique_ptr<ostrel::Value>* value, Timeout* timeout) {
+Status ExecuteFullscreenWindow(Session* session, WebView* /*web_view*/, const ostrel::DictionaryValue& /*params*/,
+                               std::unique_ptr<ostrel::Value>* value, Timeout* /*timeout*/) {
   Status status = session->browser->FullscreenWindow(session->current_window);
   if (status.IsError()) return status;
   return ReplyWithWindowRect(session, value);

@@ -101,7 +101,7 @@ bool SameBytes(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin
 
 }  // namespace
 
-VerifierResult VerifyExtensionPackage(const FilePath& package_path, VerifierFormat format,
+VerifierResult VerifyExtensionPackage(const FilePath& package_path,
                                       const std::vector<std::vector<uint8_t>>& required_key_hashes,
                                       const std::vector<uint8_t>& required_file_hash, std::string* public_key,
                                       std::string* package_id, uint64_t* archive_offset) {

@@ -21,7 +21,6 @@ namespace ostrel::crypto {
 //                                            // the SHA-256 of the package's own key
 // Each proof signs, with RSASSA-PKCS1-v1_5 and SHA-256:
 //   "HXX3 SignedData\0" | uint32 length of signed_header_data | signed_header_data | ZIP archive
-enum class VerifierFormat { kHxx3 };
 
 enum class VerifierResult : int {
   kOk = 0,
@@ -40,7 +39,7 @@ enum class VerifierResult : int {
 // package key (DER, base64 with padding), `package_id` its 32-letter id and,
 // when not null, `archive_offset` where the ZIP archive starts in the file.
 // Nothing is written otherwise.
-VerifierResult VerifyExtensionPackage(const FilePath& package_path, VerifierFormat format,
+VerifierResult VerifyExtensionPackage(const FilePath& package_path,
                                       const std::vector<std::vector<uint8_t>>& required_key_hashes,
                                       const std::vector<uint8_t>& required_file_hash, std::string* public_key,
                                       std::string* package_id, uint64_t* archive_offset = nullptr);

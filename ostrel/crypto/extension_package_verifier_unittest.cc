@@ -100,8 +100,8 @@ class ExtensionPackageVerifierTest : public testing::Test {
 
   VerifierResult Verify(const std::string& contents, const std::vector<std::vector<uint8_t>>& required_key_hashes = {},
                         const std::vector<uint8_t>& required_file_hash = {}) {
-    return VerifyExtensionPackage(Write(contents), VerifierFormat::kHxx3, required_key_hashes, required_file_hash,
-                                  &public_key_out_, &id_out_, &archive_offset_out_);
+    return VerifyExtensionPackage(Write(contents), required_key_hashes, required_file_hash, &public_key_out_, &id_out_,
+                                  &archive_offset_out_);
   }
 
   static inline EVP_PKEY* key_ = nullptr;
@@ -198,8 +198,7 @@ TEST_F(ExtensionPackageVerifierTest, RefusesBrokenOrMissingProofs) {
 }
 
 TEST_F(ExtensionPackageVerifierTest, ReportsMissingFile) {
-  EXPECT_EQ(VerifyExtensionPackage(dir_.GetPath().Append("absent.hxx"), VerifierFormat::kHxx3, {}, {}, &public_key_out_,
-                                   &id_out_),
+  EXPECT_EQ(VerifyExtensionPackage(dir_.GetPath().Append("absent.hxx"), {}, {}, &public_key_out_, &id_out_),
             VerifierResult::kErrorFileNotReadable);
 }
 

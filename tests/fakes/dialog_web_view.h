@@ -26,7 +26,7 @@ class DialogWebView : public StubWebView {
     bool stop_load_on_timeout;
   };
 
-  explicit DialogWebView(std::string id) : StubWebView(std::move(id)), dialogs_(&client_, nullptr) {}
+  explicit DialogWebView(std::string id) : StubWebView(std::move(id)), dialogs_(&client_) {}
 
   // Queues the browser's dialog-opening event; it takes effect on the next
   // HandleReceivedEvents.
@@ -57,13 +57,13 @@ class DialogWebView : public StubWebView {
     navigation_waits.push_back({frame, timeout.GetDuration(), stop_load_on_timeout});
     return PopOr(&navigation_wait_results, Status(kOk));
   }
-  Status IsPendingNavigation(const Timeout* timeout, bool* is_pending) override {
+  Status IsPendingNavigation(const Timeout* /*timeout*/, bool* is_pending) override {
     *is_pending = PopOr(&pending_navigation_answers, false);
     return pending_navigation_status;
   }
   bool IsNonBlocking() const override { return non_blocking; }
   // Answers the window name (or null when none is set) to every function.
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& /*frame*/, const std::string& /*function*/, const ostrel::ListValue& /*args*/,
                       std::unique_ptr<ostrel::Value>* result) override {
     *result = window_name ? std::make_unique<ostrel::Value>(*window_name) : std::make_unique<ostrel::Value>();
     return Status(kOk);

@@ -38,12 +38,12 @@ class ElementPageWebView : public StubWebView {
     return json;
   }
 
-  Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
+  Status EvaluateScript(const std::string& /*frame*/, const std::string& expression, bool /*await_promise*/,
                         std::unique_ptr<ostrel::Value>* result) override {
     scripts.push_back(expression + "|");
     return Reply(respond(expression, ""), result);
   }
-  Status CallFunction(const std::string& frame, const std::string& function, const ostrel::ListValue& args,
+  Status CallFunction(const std::string& /*frame*/, const std::string& function, const ostrel::ListValue& args,
                       std::unique_ptr<ostrel::Value>* result) override {
     const std::string args_json = ToJson(args);
     scripts.push_back(function + "|" + args_json);
@@ -53,12 +53,13 @@ class ElementPageWebView : public StubWebView {
                                  std::unique_ptr<ostrel::Value>* value) override {
     return Reply(respond(method, ToJson(params)), value);
   }
-  Status GetNodeIdByElement(const std::string& frame, const ostrel::DictionaryValue& element, int* node_id) override {
+  Status GetNodeIdByElement(const std::string& /*frame*/, const ostrel::DictionaryValue& /*element*/,
+                            int* node_id) override {
     *node_id = 1;
     return Status(kOk);
   }
-  Status DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& frame,
-                             bool async_dispatch_events) override {
+  Status DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& /*frame*/,
+                             bool /*async_dispatch_events*/) override {
     for (const MouseEvent& e : events) {
       input.push_back("mouse " + std::to_string(e.type) + " b" + std::to_string(e.button) + " " + Where(e.x, e.y) +
                       " m" + std::to_string(e.modifiers) + " buttons" + std::to_string(e.buttons) + " n" +
@@ -66,7 +67,7 @@ class ElementPageWebView : public StubWebView {
     }
     return input_status;
   }
-  Status DispatchTouchEvent(const TouchEvent& event, bool async_dispatch_events) override {
+  Status DispatchTouchEvent(const TouchEvent& event, bool /*async_dispatch_events*/) override {
     input.push_back("touch " + std::to_string(event.type) + " " + Where(event.x, event.y));
     return input_status;
   }

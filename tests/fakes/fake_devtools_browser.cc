@@ -154,7 +154,7 @@ std::vector<FakeDevToolsBrowser::Target> FakeDevToolsBrowser::targets() const {
   return targets_;
 }
 
-void FakeDevToolsBrowser::OnConnect(int connection_id) {}
+void FakeDevToolsBrowser::OnConnect(int /*connection_id*/) {}
 
 void FakeDevToolsBrowser::OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {
   std::unique_lock<std::mutex> hold(lock_);

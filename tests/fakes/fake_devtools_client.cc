@@ -83,12 +83,12 @@ Status FakeDevToolsClient::SendCommand(const std::string& method, const ostrel::
 }
 
 Status FakeDevToolsClient::SendCommandFromWebSocket(const std::string& method, const ostrel::DictionaryValue& params,
-                                                    int client_command_id) {
+                                                    int /*client_command_id*/) {
   return Answer(method, params, nullptr);
 }
 
 Status FakeDevToolsClient::SendCommandWithTimeout(const std::string& method, const ostrel::DictionaryValue& params,
-                                                  const Timeout* timeout) {
+                                                  const Timeout* /*timeout*/) {
   return Answer(method, params, nullptr);
 }
 
@@ -103,7 +103,7 @@ Status FakeDevToolsClient::SendCommandAndGetResult(const std::string& method, co
 
 Status FakeDevToolsClient::SendCommandAndGetResultWithTimeout(const std::string& method,
                                                               const ostrel::DictionaryValue& params,
-                                                              const Timeout* timeout,
+                                                              const Timeout* /*timeout*/,
                                                               std::unique_ptr<ostrel::DictionaryValue>* result) {
   return Answer(method, params, result);
 }
@@ -115,7 +115,7 @@ Status FakeDevToolsClient::SendCommandAndIgnoreResponse(const std::string& metho
 
 void FakeDevToolsClient::AddListener(DevToolsEventListener* listener) { listeners_.push_back(listener); }
 
-Status FakeDevToolsClient::HandleEventsUntil(const EventLoopCondition& condition, const Timeout& timeout) {
+Status FakeDevToolsClient::HandleEventsUntil(const EventLoopCondition& condition, const Timeout& /*timeout*/) {
   while (true) {
     bool is_condition_met = false;
     Status status = condition.Run(&is_condition_met);

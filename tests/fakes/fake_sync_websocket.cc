@@ -70,7 +70,7 @@ void FakeSyncWebSocket::SetId(const std::string& id) { id_ = id; }
 
 bool FakeSyncWebSocket::IsConnected() { return connected_; }
 
-bool FakeSyncWebSocket::Connect(const ostrel::Url& url) {
+bool FakeSyncWebSocket::Connect(const ostrel::Url& /*url*/) {
   ++connect_count_;
   bool result = true;
   if (!connect_results_.empty()) {
@@ -90,7 +90,7 @@ bool FakeSyncWebSocket::Send(const std::string& message) {
   return true;
 }
 
-SyncWebSocket::ReceiveStatus FakeSyncWebSocket::ReceiveMessage(std::string* message, const Timeout& timeout) {
+SyncWebSocket::ReceiveStatus FakeSyncWebSocket::ReceiveMessage(std::string* message, const Timeout& /*timeout*/) {
   if (!connected_) return ReceiveStatus::kDisconnected;
   if (queue_.empty()) return ReceiveStatus::kTimeout;
   *message = std::move(queue_.front());

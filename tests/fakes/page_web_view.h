@@ -34,7 +34,7 @@ class PageWebView : public StubWebView {
     std::unique_ptr<ostrel::Value> value;
   };
 
-  explicit PageWebView(std::string id) : StubWebView(std::move(id)), dialogs_(&client_, nullptr) {}
+  explicit PageWebView(std::string id) : StubWebView(std::move(id)), dialogs_(&client_) {}
 
   // Queues the answer of the next script or function.
   void AddScriptAnswer(Status status, std::unique_ptr<ostrel::Value> value = nullptr) {
@@ -83,11 +83,11 @@ class PageWebView : public StubWebView {
     scripts.push_back({frame, function, std::move(*args.DeepCopy()), true});
     return NextScriptAnswer(result);
   }
-  Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool async_dispatch_events) override {
+  Status DispatchKeyEvents(const std::vector<KeyEvent>& events, bool /*async_dispatch_events*/) override {
     key_events.push_back(events);
     return key_dispatch_status;
   }
-  Status IsPendingNavigation(const Timeout* timeout, bool* is_pending) override {
+  Status IsPendingNavigation(const Timeout* /*timeout*/, bool* is_pending) override {
     *is_pending = pending_navigation;
     return Status(kOk);
   }
@@ -135,7 +135,7 @@ class PagesBrowser : public StubBrowser {
     return pages_.back().get();
   }
 
-  Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool w3c) override {
+  Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool /*w3c*/) override {
     web_view_ids->clear();
     for (const auto& page : pages_) web_view_ids->push_back(page->GetId());
     return Status(kOk);

@@ -35,14 +35,14 @@ Status StandInInitSession(const FakeBrowserConfig& config, const InitSessionPara
   return Status(kOk);
 }
 
-Status StandInQuit(bool allow_detach, Session* session, const ostrel::DictionaryValue& params,
-                   std::unique_ptr<ostrel::Value>* value) {
+Status StandInQuit(bool allow_detach, Session* session, const ostrel::DictionaryValue& /*params*/,
+                   std::unique_ptr<ostrel::Value>* /*value*/) {
   session->quit = true;
   if (allow_detach && session->detach) return Status(kOk);
   return session->browser->Quit();
 }
 
-Status StandInGetSessionCapabilities(Session* session, const ostrel::DictionaryValue& params,
+Status StandInGetSessionCapabilities(Session* session, const ostrel::DictionaryValue& /*params*/,
                                      std::unique_ptr<ostrel::Value>* value) {
   *value = session->returned_capabilities->DeepCopy();
   return Status(kOk);

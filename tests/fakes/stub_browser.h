@@ -13,27 +13,27 @@
 // double fills it in; test doubles override what they use.
 class StubBrowser : public Browser {
  public:
-  Status GetAsDesktop(DesktopBrowser** desktop) override { return StubFailure(); }
+  Status GetAsDesktop(DesktopBrowser** /*desktop*/) override { return StubFailure(); }
   const BrowserInfo& GetBrowserInfo() const override { return browser_info_; }
   bool HasCrashedWebView() override { return false; }
-  Status GetWebViewIdForFirstTab(std::string* web_view_id, bool w3c) override { return StubFailure(); }
-  Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool w3c) override { return StubFailure(); }
-  Status GetWebViewById(const std::string& id, WebView** web_view) override { return StubFailure(); }
-  Status NewWindow(const std::string& target_id, WindowType type, std::string* new_window_id) override {
+  Status GetWebViewIdForFirstTab(std::string* /*web_view_id*/, bool /*w3c*/) override { return StubFailure(); }
+  Status GetWebViewIds(std::vector<std::string>* /*web_view_ids*/, bool /*w3c*/) override { return StubFailure(); }
+  Status GetWebViewById(const std::string& /*id*/, WebView** /*web_view*/) override { return StubFailure(); }
+  Status NewWindow(const std::string& /*target_id*/, WindowType /*type*/, std::string* /*new_window_id*/) override {
     return StubFailure();
   }
-  Status GetWindowRect(const std::string& target_id, WindowRect* rect) override { return StubFailure(); }
-  Status SetWindowRect(const std::string& target_id, const ostrel::DictionaryValue& params) override {
+  Status GetWindowRect(const std::string& /*target_id*/, WindowRect* /*rect*/) override { return StubFailure(); }
+  Status SetWindowRect(const std::string& /*target_id*/, const ostrel::DictionaryValue& /*params*/) override {
     return StubFailure();
   }
-  Status MaximizeWindow(const std::string& target_id) override { return StubFailure(); }
-  Status MinimizeWindow(const std::string& target_id) override { return StubFailure(); }
-  Status FullscreenWindow(const std::string& target_id) override { return StubFailure(); }
-  Status CloseWebView(const std::string& id) override { return StubFailure(); }
-  Status ActivateWebView(const std::string& id) override { return StubFailure(); }
+  Status MaximizeWindow(const std::string& /*target_id*/) override { return StubFailure(); }
+  Status MinimizeWindow(const std::string& /*target_id*/) override { return StubFailure(); }
+  Status FullscreenWindow(const std::string& /*target_id*/) override { return StubFailure(); }
+  Status CloseWebView(const std::string& /*id*/) override { return StubFailure(); }
+  Status ActivateWebView(const std::string& /*id*/) override { return StubFailure(); }
   Status SetAcceptInsecureCerts() override { return StubFailure(); }
-  Status SetPermission(std::unique_ptr<ostrel::DictionaryValue> permission_descriptor, PermissionState desired_state,
-                       bool one_realm, WebView* current_view) override {
+  Status SetPermission(std::unique_ptr<ostrel::DictionaryValue> /*permission_descriptor*/,
+                       PermissionState /*desired_state*/, bool /*one_realm*/, WebView* /*current_view*/) override {
     return StubFailure();
   }
   std::string GetOperatingSystemName() override { return std::string(); }
@@ -46,7 +46,7 @@ class StubBrowser : public Browser {
   Status QuitImpl() override { return StubFailure(); }
 
  public:
-  Status GetWindow(const std::string& target_id, Window* window) override { return StubFailure(); }
+  Status GetWindow(const std::string& /*target_id*/, Window* /*window*/) override { return StubFailure(); }
 
  protected:
   BrowserInfo browser_info_;

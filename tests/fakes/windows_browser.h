@@ -23,7 +23,7 @@ class WindowsBrowser : public StubBrowser {
     return windows_.back().get();
   }
 
-  Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool w3c) override {
+  Status GetWebViewIds(std::vector<std::string>* web_view_ids, bool /*w3c*/) override {
     web_view_ids->clear();
     for (const auto& window : windows_) {
       if (!IsClosed(window->GetId())) web_view_ids->push_back(window->GetId());
@@ -46,11 +46,11 @@ class WindowsBrowser : public StubBrowser {
     activated.push_back(id);
     return Status(kOk);
   }
-  Status GetWindowRect(const std::string& target_id, WindowRect* out) override {
+  Status GetWindowRect(const std::string& /*target_id*/, WindowRect* out) override {
     *out = rect;
     return Status(kOk);
   }
-  Status SetWindowRect(const std::string& target_id, const ostrel::DictionaryValue& params) override {
+  Status SetWindowRect(const std::string& /*target_id*/, const ostrel::DictionaryValue& params) override {
     rects_set.push_back(std::move(*params.DeepCopy()));
     return Status(kOk);
   }

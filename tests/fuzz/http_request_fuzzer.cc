@@ -27,7 +27,7 @@ namespace {
 
 class NoNetworks : public LocalMachine {
  public:
-  bool GetNetworkList(ostrel::net::NetworkInterfaceList* networks) override { return true; }
+  bool GetNetworkList(ostrel::net::NetworkInterfaceList* /*networks*/) override { return true; }
   const std::vector<std::string>& GetCanonicalHostNames() override { return names_; }
 
  private:

@@ -29,7 +29,7 @@ std::string TestPageServer::Url(const std::string& path, const std::string& host
   return "http://" + host + ":" + std::to_string(port_) + path;
 }
 
-void TestPageServer::OnConnect(int connection_id) {}
+void TestPageServer::OnConnect(int /*connection_id*/) {}
 
 void TestPageServer::OnHttpRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {
   auto page = pages_.find(info.path.substr(0, info.path.find('?')));
@@ -56,8 +56,8 @@ void TestPageServer::OnHttpRequest(int connection_id, ostrel::net::HttpServerReq
       page->second.delay);
 }
 
-void TestPageServer::OnWebSocketRequest(int connection_id, ostrel::net::HttpServerRequestInfo info) {}
+void TestPageServer::OnWebSocketRequest(int /*connection_id*/, ostrel::net::HttpServerRequestInfo /*info*/) {}
 
-void TestPageServer::OnWebSocketMessage(int connection_id, std::string data) {}
+void TestPageServer::OnWebSocketMessage(int /*connection_id*/, std::string /*data*/) {}
 
-void TestPageServer::OnClose(int connection_id) {}
+void TestPageServer::OnClose(int /*connection_id*/) {}

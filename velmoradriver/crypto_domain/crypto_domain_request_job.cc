@@ -262,12 +262,12 @@ void CryptoDomainRequestJob::OnResolutionFailed(int net_error) {
   NotifyStartError(ERR_NAME_NOT_RESOLVED);
 }
 
-void CryptoDomainRequestJob::OnResponseStarted(url_request::URLRequest* request, int net_error) {
+void CryptoDomainRequestJob::OnResponseStarted(url_request::URLRequest* /*request*/, int net_error) {
   if (net_error != ostrel::net::OK) return NotifyStartError(net_error);
   NotifyHeadersComplete();
 }
 
-void CryptoDomainRequestJob::OnReadCompleted(url_request::URLRequest* request, int bytes_read) {
+void CryptoDomainRequestJob::OnReadCompleted(url_request::URLRequest* /*request*/, int bytes_read) {
   ReadRawDataComplete(bytes_read);
 }
 

@@ -56,12 +56,12 @@ void EthCallFetcher::set_callbacks(ResultCallback on_result, FailureCallback on_
 
 void EthCallFetcher::Start() { request_->Start(); }
 
-void EthCallFetcher::OnResponseStarted(url_request::URLRequest* request, int net_error) {
+void EthCallFetcher::OnResponseStarted(url_request::URLRequest* /*request*/, int net_error) {
   if (net_error != ostrel::net::OK) return Fail(net_error);
   ReadOn(request_->Read(buffer_, kReadSize));
 }
 
-void EthCallFetcher::OnReadCompleted(url_request::URLRequest* request, int bytes_read) { ReadOn(bytes_read); }
+void EthCallFetcher::OnReadCompleted(url_request::URLRequest* /*request*/, int bytes_read) { ReadOn(bytes_read); }
 
 void EthCallFetcher::ReadOn(int result) {
   while (result > 0) {

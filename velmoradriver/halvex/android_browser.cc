@@ -60,7 +60,7 @@ Status AndroidBrowser::ReadWindowBounds(const ostrel::Value* bounds, Window* win
   return Status(kOk);
 }
 
-Status AndroidBrowser::GetAsDesktop(DesktopBrowser** desktop) {
+Status AndroidBrowser::GetAsDesktop(DesktopBrowser** /*desktop*/) {
   return Status(kUnknownError, "operation is unsupported on Android");
 }
 

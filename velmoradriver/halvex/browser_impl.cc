@@ -71,7 +71,9 @@ BrowserImpl::BrowserImpl(std::unique_ptr<DevToolsHttpClient> http_client,
 
 BrowserImpl::~BrowserImpl() = default;
 
-Status BrowserImpl::GetAsDesktop(DesktopBrowser** desktop) { return Status(kUnknownError, "operation unsupported"); }
+Status BrowserImpl::GetAsDesktop(DesktopBrowser** /*desktop*/) {
+  return Status(kUnknownError, "operation unsupported");
+}
 
 const BrowserInfo& BrowserImpl::GetBrowserInfo() const { return *devtools_http_client_->GetBrowserInfo(); }
 
@@ -351,7 +353,7 @@ Status BrowserImpl::SetAcceptInsecureCerts() {
 }
 
 Status BrowserImpl::SetPermission(std::unique_ptr<ostrel::DictionaryValue> permission_descriptor,
-                                  PermissionState desired_state, bool one_realm, WebView* current_view) {
+                                  PermissionState desired_state, bool /*one_realm*/, WebView* current_view) {
   Status status = browser_wide_client_->ConnectIfNecessary();
   if (status.IsError()) return status;
   // A page whose URL cannot be read is no error: the origin is left empty.

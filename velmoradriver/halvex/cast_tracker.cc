@@ -13,7 +13,8 @@ CastTracker::CastTracker(DevToolsClient* client)
 
 CastTracker::~CastTracker() = default;
 
-Status CastTracker::OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) {
+Status CastTracker::OnEvent(DevToolsClient* /*client*/, const std::string& method,
+                            const ostrel::DictionaryValue& params) {
   if (method == "Cast.sinksUpdated") {
     if (const ostrel::Value* sinks = params.FindKey("sinks")) {
       sinks_ = sinks->Clone();

@@ -68,7 +68,7 @@ Status ConsoleLogger::OnConnected(DevToolsClient* client) {
   return client->SendCommand("Runtime.enable", params);
 }
 
-Status ConsoleLogger::OnEvent(DevToolsClient* client, const std::string& method,
+Status ConsoleLogger::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                               const ostrel::DictionaryValue& params) {
   if (method == "Log.entryAdded") {
     return OnLogEntryAdded(params);

@@ -371,7 +371,7 @@ Status DevToolsClientImpl::ProcessNextMessage(int expected_id, bool log_timeout,
   std::string message;
   switch (socket_->ReceiveMessage(&message, timeout)) {
     case SyncWebSocket::ReceiveStatus::kOk:
-      return HandleMessage(expected_id, message);
+      return HandleMessage(message);
     case SyncWebSocket::ReceiveStatus::kTimeout: {
       std::string error = TimedOutMessage(timeout);
       if (log_timeout) LOG(ERROR) << error;
@@ -385,12 +385,12 @@ Status DevToolsClientImpl::ProcessNextMessage(int expected_id, bool log_timeout,
   return Status(kDisconnected, error);
 }
 
-Status DevToolsClientImpl::HandleMessage(int expected_id, const std::string& message) {
+Status DevToolsClientImpl::HandleMessage(const std::string& message) {
   std::string session_id;
   DevToolsMessageKind kind;
   DevToolsEvent event;
   auto response = std::make_unique<DevToolsCommandResponse>();
-  if (!ParseInspectorMessage(message, expected_id, &session_id, &kind, &event, response.get())) {
+  if (!ParseInspectorMessage(message, &session_id, &kind, &event, response.get())) {
     LOG(ERROR) << "Bad inspector message: " << message;
     return Status(kUnknownError, "bad inspector message: " + message);
   }
@@ -518,8 +518,8 @@ std::unique_ptr<ostrel::DictionaryValue> TakeDictionary(ostrel::DictionaryValue*
 
 }  // namespace
 
-bool ParseInspectorMessage(const std::string& message, int expected_id, std::string* session_id,
-                           DevToolsMessageKind* kind, DevToolsEvent* event, DevToolsCommandResponse* command_response) {
+bool ParseInspectorMessage(const std::string& message, std::string* session_id, DevToolsMessageKind* kind,
+                           DevToolsEvent* event, DevToolsCommandResponse* command_response) {
   // Parsed once; what the caller gets is moved out of the parsed message.
   std::unique_ptr<ostrel::DictionaryValue> message_dict =
       ostrel::DictionaryValue::From(ostrel::JsonReader::Read(message, ostrel::JSON_REPLACE_INVALID_CHARACTERS));

@@ -136,7 +136,7 @@ class DevToolsClientImpl : public DevToolsClient {
                              std::unique_ptr<ostrel::DictionaryValue>* result, ResponseHandling handling,
                              int client_command_id, const Timeout* timeout);
   Status ProcessNextMessage(int expected_id, bool log_timeout, const Timeout& timeout);
-  Status HandleMessage(int expected_id, const std::string& message);
+  Status HandleMessage(const std::string& message);
   Status ProcessEvent(const DevToolsEvent& event);
   Status ProcessCommandResponse(std::unique_ptr<DevToolsCommandResponse> response);
   Status NotifyConnectListeners();
@@ -181,9 +181,9 @@ class DevToolsClientImpl : public DevToolsClient {
 };
 
 // Reads one DevTools WebSocket message; false when it is neither an event nor
-// a response. `expected_id` is not used.
-bool ParseInspectorMessage(const std::string& message, int expected_id, std::string* session_id,
-                           DevToolsMessageKind* kind, DevToolsEvent* event, DevToolsCommandResponse* command_response);
+// a response.
+bool ParseInspectorMessage(const std::string& message, std::string* session_id, DevToolsMessageKind* kind,
+                           DevToolsEvent* event, DevToolsCommandResponse* command_response);
 
 // The Status for the "error" object of a response.
 Status ParseInspectorError(const std::string& error_json);

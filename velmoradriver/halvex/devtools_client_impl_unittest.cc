@@ -244,7 +244,8 @@ class CommandSendingListener : public DevToolsEventListener {
  public:
   CommandSendingListener(std::string trigger, std::string method) : trigger_(trigger), method_(method) {}
 
-  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+  Status OnEvent(DevToolsClient* client, const std::string& method,
+                 const ostrel::DictionaryValue& /*params*/) override {
     events_.push_back(method);
     if (method != trigger_ || sent_) return Status(kOk);
     sent_ = true;
@@ -485,16 +486,17 @@ class RecordingListener : public DevToolsEventListener {
  public:
   explicit RecordingListener(std::vector<std::string>* log, std::string name) : log_(log), name_(name) {}
 
-  Status OnConnected(DevToolsClient* client) override {
+  Status OnConnected(DevToolsClient* /*client*/) override {
     log_->push_back(name_ + " connected");
     return Status(kOk);
   }
-  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+  Status OnEvent(DevToolsClient* /*client*/, const std::string& method,
+                 const ostrel::DictionaryValue& /*params*/) override {
     log_->push_back(name_ + " " + method);
     return method == fail_on_ ? Status(kUnknownError, "listener failed") : Status(kOk);
   }
-  Status OnCommandSuccess(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue* result,
-                          const Timeout& command_timeout) override {
+  Status OnCommandSuccess(DevToolsClient* /*client*/, const std::string& method, const ostrel::DictionaryValue* result,
+                          const Timeout& /*command_timeout*/) override {
     log_->push_back(name_ + " success " + method + (result ? "" : " without result"));
     return method == fail_on_ ? Status(kUnknownError, "listener failed") : Status(kOk);
   }
@@ -602,7 +604,8 @@ TEST_F(DevToolsClientImplTest, TheBrowserWideClientGetsNoScriptButItsListenersAr
 // Tries to connect from inside an event.
 class ConnectingListener : public DevToolsEventListener {
  public:
-  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+  Status OnEvent(DevToolsClient* client, const std::string& /*method*/,
+                 const ostrel::DictionaryValue& /*params*/) override {
     return client->ConnectIfNecessary();
   }
 };
@@ -716,14 +719,14 @@ TEST(ParseInspectorMessageTest, ReadsEventsAndResponses) {
   DevToolsEvent event;
   DevToolsCommandResponse response;
 
-  ASSERT_TRUE(ParseInspectorMessage("{\"method\":\"Page.x\",\"params\":3}", -1, &session_id, &kind, &event, &response));
+  ASSERT_TRUE(ParseInspectorMessage("{\"method\":\"Page.x\",\"params\":3}", &session_id, &kind, &event, &response));
   EXPECT_EQ(kind, DevToolsMessageKind::kEvent);
   EXPECT_EQ(event.method, "Page.x");
   EXPECT_TRUE(event.params->empty());
   EXPECT_EQ(session_id, "");
 
-  ASSERT_TRUE(ParseInspectorMessage("{\"id\":4,\"error\":{\"code\":1},\"sessionId\":\"s\"}", -1, &session_id, &kind,
-                                    &event, &response));
+  ASSERT_TRUE(ParseInspectorMessage("{\"id\":4,\"error\":{\"code\":1},\"sessionId\":\"s\"}", &session_id, &kind, &event,
+                                    &response));
   EXPECT_EQ(kind, DevToolsMessageKind::kCommandResponse);
   EXPECT_EQ(response.id, 4);
   EXPECT_EQ(response.error, "{\"code\":1}");
@@ -731,11 +734,11 @@ TEST(ParseInspectorMessageTest, ReadsEventsAndResponses) {
   EXPECT_EQ(session_id, "s");
 
   // Invalid UTF-8 from the browser is replaced rather than refused.
-  ASSERT_TRUE(ParseInspectorMessage("{\"method\":\"Page.\xff\"}", -1, &session_id, &kind, &event, &response));
+  ASSERT_TRUE(ParseInspectorMessage("{\"method\":\"Page.\xff\"}", &session_id, &kind, &event, &response));
   EXPECT_EQ(event.method, "Page.\xEF\xBF\xBD");
 
   for (const char* refused : {"[1]", "not json", "{\"params\":{}}", "{\"id\":1.5}", "{\"id\":\"7\"}"}) {
-    EXPECT_FALSE(ParseInspectorMessage(refused, -1, &session_id, &kind, &event, &response)) << refused;
+    EXPECT_FALSE(ParseInspectorMessage(refused, &session_id, &kind, &event, &response)) << refused;
   }
 }
 

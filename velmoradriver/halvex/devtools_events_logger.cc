@@ -9,7 +9,7 @@ DevToolsEventsLogger::DevToolsEventsLogger(Log* log, const ostrel::Value& event_
 
 DevToolsEventsLogger::~DevToolsEventsLogger() = default;
 
-Status DevToolsEventsLogger::OnConnected(DevToolsClient* client) {
+Status DevToolsEventsLogger::OnConnected(DevToolsClient* /*client*/) {
   const ostrel::ListValue* names = event_names_preference_->GetIfList();
   if (!names) {
     return Status(kOk);
@@ -22,7 +22,7 @@ Status DevToolsEventsLogger::OnConnected(DevToolsClient* client) {
   return Status(kOk);
 }
 
-Status DevToolsEventsLogger::OnEvent(DevToolsClient* client, const std::string& method,
+Status DevToolsEventsLogger::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                                      const ostrel::DictionaryValue& params) {
   if (!event_names_.contains(method)) {
     return Status(kOk);

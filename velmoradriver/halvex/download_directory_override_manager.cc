@@ -14,7 +14,7 @@ Status DownloadDirectoryOverrideManager::OverrideDownloadDirectoryIfNeeded(const
   return is_connected_ ? ApplyOverrideIfNeeded() : Status(kOk);
 }
 
-Status DownloadDirectoryOverrideManager::OnConnected(DevToolsClient* client) {
+Status DownloadDirectoryOverrideManager::OnConnected(DevToolsClient* /*client*/) {
   is_connected_ = true;
   return ApplyOverrideIfNeeded();
 }

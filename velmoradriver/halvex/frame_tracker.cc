@@ -6,8 +6,7 @@
 #include "velmoradriver/halvex/web_view_holder.h"
 #include "velmoradriver/halvex/web_view_impl.h"
 
-FrameTracker::FrameTracker(DevToolsClient* client, WebViewImpl* web_view, const BrowserInfo* browser_info)
-    : web_view_(web_view) {
+FrameTracker::FrameTracker(DevToolsClient* client, WebViewImpl* web_view) : web_view_(web_view) {
   client->AddListener(this);
 }
 
@@ -77,7 +76,8 @@ Status FrameTracker::OnConnected(DevToolsClient* client) {
   return client->SendCommand("Page.enable", ostrel::DictionaryValue());
 }
 
-Status FrameTracker::OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) {
+Status FrameTracker::OnEvent(DevToolsClient* /*client*/, const std::string& method,
+                             const ostrel::DictionaryValue& params) {
   if (method == "Runtime.executionContextCreated") {
     return OnExecutionContextCreated(method, params);
   }

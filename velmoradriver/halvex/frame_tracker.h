@@ -12,7 +12,6 @@
 class DevToolsClient;
 class WebView;
 class WebViewImpl;
-struct BrowserInfo;
 
 // Remembers the default execution context of each frame of a page, the frames
 // the browser reported as attached, and owns a child web view for each frame
@@ -20,7 +19,7 @@ struct BrowserInfo;
 class FrameTracker : public DevToolsEventListener {
  public:
   // `web_view` owns the tracker and is the parent of every child view.
-  FrameTracker(DevToolsClient* client, WebViewImpl* web_view, const BrowserInfo* browser_info);
+  FrameTracker(DevToolsClient* client, WebViewImpl* web_view);
   FrameTracker(const FrameTracker&) = delete;
   FrameTracker& operator=(const FrameTracker&) = delete;
   ~FrameTracker() override;

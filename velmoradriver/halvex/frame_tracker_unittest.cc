@@ -157,7 +157,7 @@ TEST_F(FrameTrackerTest, ConnectingStartsFromEmptyAndAsksForFlattenedAutoAttach)
 class FrameTargetTest : public ScriptedSocketWebViewTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ConnectView([](const std::string& method) { return ostrel::DictionaryValue(); }).IsOk());
+    ASSERT_TRUE(ConnectView([](const std::string& /*method*/) { return ostrel::DictionaryValue(); }).IsOk());
   }
 
   // Delivers the event as the browser sends it, on `session_id`'s session.

@@ -15,9 +15,9 @@ Status GeolocationOverrideManager::OverrideGeolocation(const Geoposition& geopos
   return ApplyOverrideIfNeeded();
 }
 
-Status GeolocationOverrideManager::OnConnected(DevToolsClient* client) { return ApplyOverrideIfNeeded(); }
+Status GeolocationOverrideManager::OnConnected(DevToolsClient* /*client*/) { return ApplyOverrideIfNeeded(); }
 
-Status GeolocationOverrideManager::OnEvent(DevToolsClient* client, const std::string& method,
+Status GeolocationOverrideManager::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                                            const ostrel::DictionaryValue& params) {
   return IsMainFrameNavigation(method, params) ? ApplyOverrideIfNeeded() : Status(kOk);
 }

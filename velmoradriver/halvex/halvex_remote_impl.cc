@@ -15,7 +15,7 @@ RemoteBrowser::RemoteBrowser(std::unique_ptr<DevToolsHttpClient> http_client,
 
 RemoteBrowser::~RemoteBrowser() = default;
 
-Status RemoteBrowser::GetAsDesktop(DesktopBrowser** desktop) {
+Status RemoteBrowser::GetAsDesktop(DesktopBrowser** /*desktop*/) {
   return Status(kUnknownError, "operation is unsupported with remote debugging");
 }
 

@@ -18,7 +18,7 @@ Status HeapSnapshotTaker::TakeSnapshot(std::unique_ptr<ostrel::Value>* snapshot)
   return status.IsError() ? status : disable_status;
 }
 
-Status HeapSnapshotTaker::OnEvent(DevToolsClient* client, const std::string& method,
+Status HeapSnapshotTaker::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                                   const ostrel::DictionaryValue& params) {
   if (method != "HeapProfiler.addHeapSnapshotChunk") {
     return Status(kOk);

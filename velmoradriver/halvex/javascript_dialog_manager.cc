@@ -21,8 +21,7 @@ bool IsNewMainDocument(const std::string& method, const ostrel::DictionaryValue&
 
 }  // namespace
 
-JavaScriptDialogManager::JavaScriptDialogManager(DevToolsClient* client, const BrowserInfo* browser_info)
-    : client_(client) {
+JavaScriptDialogManager::JavaScriptDialogManager(DevToolsClient* client) : client_(client) {
   client_->AddListener(this);
 }
 
@@ -90,12 +89,12 @@ void JavaScriptDialogManager::Forget() {
   dialog_types_.clear();
 }
 
-Status JavaScriptDialogManager::OnConnected(DevToolsClient* client) {
+Status JavaScriptDialogManager::OnConnected(DevToolsClient* /*client*/) {
   Forget();
   return client_->SendCommand("Page.enable", ostrel::DictionaryValue());
 }
 
-Status JavaScriptDialogManager::OnEvent(DevToolsClient* client, const std::string& method,
+Status JavaScriptDialogManager::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                                         const ostrel::DictionaryValue& params) {
   if (method == "Page.javascriptDialogOpening") {
     std::string message;

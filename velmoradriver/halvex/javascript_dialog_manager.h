@@ -9,14 +9,13 @@
 #include "velmoradriver/status.h"
 
 class DevToolsClient;
-struct BrowserInfo;
 
 // Keeps the JavaScript dialogs a page has open, oldest first, and answers
 // them. Each web view has its own; it sees only its own client's dialogs.
 class JavaScriptDialogManager : public DevToolsEventListener, public DialogMessageSource {
  public:
   // Registers itself with `client`, which must outlive it.
-  JavaScriptDialogManager(DevToolsClient* client, const BrowserInfo* browser_info);
+  explicit JavaScriptDialogManager(DevToolsClient* client);
   JavaScriptDialogManager(const JavaScriptDialogManager&) = delete;
   JavaScriptDialogManager& operator=(const JavaScriptDialogManager&) = delete;
   ~JavaScriptDialogManager() override;

@@ -24,7 +24,7 @@ class JavaScriptDialogManagerTest : public testing::Test {
   }
 
   FakeDevToolsClient client_;
-  JavaScriptDialogManager manager_{&client_, nullptr};
+  JavaScriptDialogManager manager_{&client_};
 };
 
 TEST_F(JavaScriptDialogManagerTest, NoDialogOpenSendsNothing) {
@@ -165,7 +165,7 @@ TEST_F(JavaScriptDialogManagerTest, MalformedOpeningEvents) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.missing_key);
     FakeDevToolsClient client;
-    JavaScriptDialogManager manager(&client, nullptr);
+    JavaScriptDialogManager manager(&client);
     ostrel::DictionaryValue params = DialogOpening("hello", "alert", "");
     params.RemoveKey(c.missing_key);
     Status status = client.DeliverEvent("Page.javascriptDialogOpening", params);

@@ -15,9 +15,9 @@ MobileEmulationOverrideManager::MobileEmulationOverrideManager(DevToolsClient* c
 
 MobileEmulationOverrideManager::~MobileEmulationOverrideManager() = default;
 
-Status MobileEmulationOverrideManager::OnConnected(DevToolsClient* client) { return ApplyOverrideIfNeeded(); }
+Status MobileEmulationOverrideManager::OnConnected(DevToolsClient* /*client*/) { return ApplyOverrideIfNeeded(); }
 
-Status MobileEmulationOverrideManager::OnEvent(DevToolsClient* client, const std::string& method,
+Status MobileEmulationOverrideManager::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                                                const ostrel::DictionaryValue& params) {
   return IsMainFrameNavigation(method, params) ? ApplyOverrideIfNeeded() : Status(kOk);
 }

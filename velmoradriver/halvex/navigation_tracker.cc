@@ -60,8 +60,8 @@ Status LoadingCheckFailure(const Status& status) {
   }
 }
 
-NavigationTracker::NavigationTracker(DevToolsClient* client, WebView* web_view, const BrowserInfo* browser_info,
-                                     JavaScriptDialogManager* dialog_manager, bool is_eager)
+NavigationTracker::NavigationTracker(DevToolsClient* client, WebView* web_view, JavaScriptDialogManager* dialog_manager,
+                                     bool is_eager)
     : client_(client),
       web_view_(web_view),
       top_frame_id_(client->GetId()),
@@ -148,7 +148,7 @@ void NavigationTracker::SetFrame(const std::string& new_frame_id) {
 
 bool NavigationTracker::IsNonBlocking() const { return false; }
 
-Status NavigationTracker::OnConnected(DevToolsClient* client) {
+Status NavigationTracker::OnConnected(DevToolsClient* /*client*/) {
   ResetTo(LoadingState::kUnknown);
   return client_->SendCommand("Page.enable", ostrel::DictionaryValue());
 }
@@ -189,7 +189,7 @@ Status NavigationTracker::OnEvent(DevToolsClient* client, const std::string& met
   return Status(kOk);
 }
 
-Status NavigationTracker::OnCommandSuccess(DevToolsClient* client, const std::string& method,
+Status NavigationTracker::OnCommandSuccess(DevToolsClient* /*client*/, const std::string& method,
                                            const ostrel::DictionaryValue* result, const Timeout& command_timeout) {
   std::string error_text;
   if (method == "Page.navigate" && result && result->GetString("errorText", &error_text) &&

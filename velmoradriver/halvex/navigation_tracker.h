@@ -24,8 +24,7 @@ Status LoadingCheckFailure(const Status& status);
 // of the page (child frame targets included) and judges navigation responses.
 class NavigationTracker : public DevToolsEventListener, public PageLoadStrategy {
  public:
-  NavigationTracker(DevToolsClient* client, WebView* web_view, const BrowserInfo* browser_info,
-                    JavaScriptDialogManager* dialog_manager, bool is_eager);
+  NavigationTracker(DevToolsClient* client, WebView* web_view, JavaScriptDialogManager* dialog_manager, bool is_eager);
   NavigationTracker(const NavigationTracker&) = delete;
   NavigationTracker& operator=(const NavigationTracker&) = delete;
   ~NavigationTracker() override;

@@ -11,7 +11,6 @@
 #include "ostrel/base/json/values.h"
 #include "tests/fakes/fake_devtools_client.h"
 #include "tests/fakes/stub_web_view.h"
-#include "velmoradriver/halvex/browser_info.h"
 #include "velmoradriver/halvex/javascript_dialog_manager.h"
 #include "velmoradriver/halvex/test_json.h"
 #include "velmoradriver/net/timeout.h"
@@ -28,7 +27,7 @@ class ReadyStateWebView : public StubWebView {
  public:
   ReadyStateWebView() : StubWebView("page") {}
 
-  Status EvaluateScript(const std::string& frame, const std::string& expression, bool await_promise,
+  Status EvaluateScript(const std::string& frame, const std::string& /*expression*/, bool /*await_promise*/,
                         std::unique_ptr<ostrel::Value>* result) override {
     frames.push_back(frame);
     if (status.IsError()) return status;
@@ -44,7 +43,7 @@ class ReadyStateWebView : public StubWebView {
 class NavigationTrackerTest : public testing::Test {
  protected:
   void MakeTracker(bool is_eager) {
-    tracker_ = std::make_unique<NavigationTracker>(&client_, &web_view_, &browser_info_, &dialog_manager_, is_eager);
+    tracker_ = std::make_unique<NavigationTracker>(&client_, &web_view_, &dialog_manager_, is_eager);
   }
 
   // The renderer answers the liveness probe.
@@ -70,8 +69,7 @@ class NavigationTrackerTest : public testing::Test {
   }
 
   FakeDevToolsClient client_{"page"};
-  BrowserInfo browser_info_;
-  JavaScriptDialogManager dialog_manager_{&client_, &browser_info_};
+  JavaScriptDialogManager dialog_manager_{&client_};
   ReadyStateWebView web_view_;
   Timeout timeout_{ostrel::TimeDelta::FromSeconds(10)};
   std::unique_ptr<NavigationTracker> tracker_;
@@ -126,8 +124,8 @@ TEST_F(NavigationTrackerTest, ResolvesAnUnknownStateByProbingThePage) {
     // Each case scripts a client of its own, so that answers left unused by
     // one case cannot reach the next.
     FakeDevToolsClient client("page");
-    JavaScriptDialogManager dialog_manager(&client, &browser_info_);
-    NavigationTracker tracker(&client, &web_view_, &browser_info_, &dialog_manager, c.is_eager);
+    JavaScriptDialogManager dialog_manager(&client);
+    NavigationTracker tracker(&client, &web_view_, &dialog_manager, c.is_eager);
     FakeDevToolsResponse probe = Result(c.probe_result);
     probe.status = c.probe_status;
     client.AddResponse("Runtime.evaluate", std::move(probe));

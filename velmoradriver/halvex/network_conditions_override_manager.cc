@@ -20,9 +20,9 @@ Status NetworkConditionsOverrideManager::OverrideNetworkConditions(const Network
   return status;
 }
 
-Status NetworkConditionsOverrideManager::OnConnected(DevToolsClient* client) { return ApplyOverrideIfNeeded(); }
+Status NetworkConditionsOverrideManager::OnConnected(DevToolsClient* /*client*/) { return ApplyOverrideIfNeeded(); }
 
-Status NetworkConditionsOverrideManager::OnEvent(DevToolsClient* client, const std::string& method,
+Status NetworkConditionsOverrideManager::OnEvent(DevToolsClient* /*client*/, const std::string& method,
                                                  const ostrel::DictionaryValue& params) {
   return IsMainFrameNavigation(method, params) ? ApplyOverrideIfNeeded() : Status(kOk);
 }

@@ -4,13 +4,13 @@ NonBlockingNavigationTracker::NonBlockingNavigationTracker() = default;
 
 NonBlockingNavigationTracker::~NonBlockingNavigationTracker() = default;
 
-Status NonBlockingNavigationTracker::IsPendingNavigation(const Timeout* timeout, bool* is_pending) {
+Status NonBlockingNavigationTracker::IsPendingNavigation(const Timeout* /*timeout*/, bool* is_pending) {
   *is_pending = false;
   return Status(kOk);
 }
 
-void NonBlockingNavigationTracker::SetTimedOut(bool timed_out) {}
+void NonBlockingNavigationTracker::SetTimedOut(bool /*timed_out*/) {}
 
-void NonBlockingNavigationTracker::SetFrame(const std::string& new_frame_id) {}
+void NonBlockingNavigationTracker::SetFrame(const std::string& /*new_frame_id*/) {}
 
 bool NonBlockingNavigationTracker::IsNonBlocking() const { return true; }

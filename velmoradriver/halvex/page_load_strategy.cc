@@ -6,13 +6,12 @@
 PageLoadStrategy::~PageLoadStrategy() = default;
 
 std::unique_ptr<PageLoadStrategy> PageLoadStrategy::Create(const std::string& strategy, DevToolsClient* client,
-                                                           WebView* web_view, const BrowserInfo* browser_info,
-                                                           JavaScriptDialogManager* dialog_manager) {
+                                                           WebView* web_view, JavaScriptDialogManager* dialog_manager) {
   if (strategy == kNone) {
     return std::make_unique<NonBlockingNavigationTracker>();
   }
   if (strategy == kNormal || strategy == kEager) {
-    return std::make_unique<NavigationTracker>(client, web_view, browser_info, dialog_manager,
+    return std::make_unique<NavigationTracker>(client, web_view, dialog_manager,
                                                /*is_eager=*/strategy == kEager);
   }
   return nullptr;

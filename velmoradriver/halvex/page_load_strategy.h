@@ -10,7 +10,6 @@ class DevToolsClient;
 class JavaScriptDialogManager;
 class Timeout;
 class WebView;
-struct BrowserInfo;
 
 // Decides whether a navigation is still pending in a page's current frame.
 class PageLoadStrategy {
@@ -23,8 +22,7 @@ class PageLoadStrategy {
 
   // Null for a strategy name other than "normal", "eager" and "none".
   static std::unique_ptr<PageLoadStrategy> Create(const std::string& strategy, DevToolsClient* client,
-                                                  WebView* web_view, const BrowserInfo* browser_info,
-                                                  JavaScriptDialogManager* dialog_manager);
+                                                  WebView* web_view, JavaScriptDialogManager* dialog_manager);
 
   virtual Status IsPendingNavigation(const Timeout* timeout, bool* is_pending) = 0;
   // Set while a load that took too long is being stopped; nothing is pending

@@ -25,7 +25,8 @@ constexpr ostrel::TimeDelta kEventWait = ostrel::TimeDelta::FromSeconds(10);
 // Counts the page's load events.
 class LoadCounter : public DevToolsEventListener {
  public:
-  Status OnEvent(DevToolsClient* client, const std::string& method, const ostrel::DictionaryValue& params) override {
+  Status OnEvent(DevToolsClient* /*client*/, const std::string& method,
+                 const ostrel::DictionaryValue& /*params*/) override {
     loads_ += method == "Page.loadEventFired";
     return Status(kOk);
   }
@@ -89,7 +90,7 @@ class PageOverridesBrowserTest : public testing::Test {
 };
 
 TEST_F(PageOverridesBrowserTest, AnAlertIsSeenAndAccepted) {
-  JavaScriptDialogManager dialogs(page_.get(), browser_page_.browser_info());
+  JavaScriptDialogManager dialogs(page_.get());
   ASSERT_TRUE(page_->ConnectIfNecessary().IsOk());
   Evaluate("setTimeout(() => alert('hello from the page'), 0); 1");
   ASSERT_TRUE(WaitFor([&] { return dialogs.IsDialogOpen(); }).IsOk());

@@ -47,8 +47,8 @@ WebViewImpl::WebViewImpl(const std::string& id, bool w3c, WebViewImpl* parent, c
       parent_(parent),
       client_(std::move(client)),
       dom_tracker_(std::make_unique<DomTracker>(client_.get())),
-      frame_tracker_(std::make_unique<FrameTracker>(client_.get(), this, browser_info)),
-      dialog_manager_(std::make_unique<JavaScriptDialogManager>(client_.get(), browser_info)),
+      frame_tracker_(std::make_unique<FrameTracker>(client_.get(), this)),
+      dialog_manager_(std::make_unique<JavaScriptDialogManager>(client_.get())),
       mobile_emulation_override_manager_(
           std::make_unique<MobileEmulationOverrideManager>(client_.get(), device_metrics)),
       geolocation_override_manager_(std::make_unique<GeolocationOverrideManager>(client_.get())),
@@ -60,8 +60,7 @@ WebViewImpl::WebViewImpl(const std::string& id, bool w3c, WebViewImpl* parent, c
   }
   // Child frame views feed the page's strategy instead of having their own.
   if (!parent_) {
-    navigation_tracker_ =
-        PageLoadStrategy::Create(page_load_strategy, client_.get(), this, browser_info, dialog_manager_.get());
+    navigation_tracker_ = PageLoadStrategy::Create(page_load_strategy, client_.get(), this, dialog_manager_.get());
   }
   // Commands held back by a dialog report its text.
   if (auto* client_impl = dynamic_cast<DevToolsClientImpl*>(client_.get())) {

@@ -24,7 +24,8 @@ class FixedNodeWebView : public WebViewImpl {
   FixedNodeWebView(const BrowserInfo* browser_info, std::unique_ptr<DevToolsClient> client)
       : WebViewImpl("page", true, nullptr, browser_info, std::move(client), nullptr, "normal") {}
 
-  Status GetNodeIdByElement(const std::string& frame, const ostrel::DictionaryValue& element, int* node_id) override {
+  Status GetNodeIdByElement(const std::string& /*frame*/, const ostrel::DictionaryValue& /*element*/,
+                            int* node_id) override {
     *node_id = kInputNodeId;
     return Status(kOk);
   }

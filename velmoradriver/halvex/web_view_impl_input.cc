@@ -166,7 +166,7 @@ ostrel::DictionaryValue KeyEventParams(const KeyEvent& event) {
 
 }  // namespace
 
-Status WebViewImpl::DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& frame,
+Status WebViewImpl::DispatchMouseEvents(const std::vector<MouseEvent>& events, const std::string& /*frame*/,
                                         bool async_dispatch_events) {
   if (!mobile_emulation_override_manager_) {
     return Status(kUnsupportedOperation, "a service worker has no mouse input");

@@ -15,7 +15,7 @@ class SyncWebSocket {
   virtual ~SyncWebSocket() = default;
 
   // The id of the client that owns this socket, for sockets that need it.
-  virtual void SetId(const std::string& id) = 0;
+  virtual void SetId(const std::string& /*id*/) {}
   virtual bool IsConnected() = 0;
   // True once the connection is open.
   virtual bool Connect(const ostrel::Url& url) = 0;

@@ -206,8 +206,6 @@ SyncWebSocketImpl::SyncWebSocketImpl(std::shared_ptr<DriverURLRequestContextGett
 
 SyncWebSocketImpl::~SyncWebSocketImpl() = default;
 
-void SyncWebSocketImpl::SetId(const std::string& id) {}
-
 bool SyncWebSocketImpl::IsConnected() { return core_->IsConnected(); }
 
 bool SyncWebSocketImpl::Connect(const ostrel::Url& url) { return core_->Connect(url, connect_attempt_waits_); }

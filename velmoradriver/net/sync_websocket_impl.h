@@ -26,7 +26,6 @@ class SyncWebSocketImpl : public SyncWebSocket {
   SyncWebSocketImpl& operator=(const SyncWebSocketImpl&) = delete;
   ~SyncWebSocketImpl() override;
 
-  void SetId(const std::string& id) override;
   bool IsConnected() override;
   bool Connect(const ostrel::Url& url) override;
   bool Send(const std::string& message) override;

@@ -784,7 +784,7 @@ TEST_F(HttpHandlerTest, QuitsOnceForNestedShutdowns) {
   MakeRecordingHandler();
   std::vector<std::unique_ptr<HttpServerResponseInfo>> nested_responses;
   answer_.reset();
-  on_run_ = [&](size_t row) {
+  on_run_ = [&](size_t /*row*/) {
     if (runs_.size() == 1) {
       // The first shutdown waits; meanwhile the second arrives and is answered.
       answer_ = Status(kOk);

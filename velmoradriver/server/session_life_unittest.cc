@@ -35,7 +35,8 @@ constexpr char kWebSocketSession[] = R"({"capabilities": {"alwaysMatch": {"webSo
 // function posted each.
 class RecordingTaskRunner : public ostrel::SingleThreadTaskRunner {
  public:
-  bool PostDelayedTask(const ostrel::Location& from_here, ostrel::OnceClosure task, ostrel::TimeDelta delay) override {
+  bool PostDelayedTask(const ostrel::Location& from_here, ostrel::OnceClosure task,
+                       ostrel::TimeDelta /*delay*/) override {
     std::lock_guard<std::mutex> lock(mutex_);
     posted_from_.push_back(from_here.function_name);
     tasks_.push_back(std::move(task));

@@ -80,7 +80,7 @@ class IoTaskRunner : public SingleThreadTaskRunner {
  public:
   explicit IoTaskRunner(std::shared_ptr<IoMessagePump::Core> core) : core_(std::move(core)) {}
 
-  bool PostDelayedTask(const Location& from_here, OnceClosure task, TimeDelta delay) override {
+  bool PostDelayedTask(const Location& /*from_here*/, OnceClosure task, TimeDelta delay) override {
     return core_->Post(std::move(task), delay);
   }
   bool RunsTasksInCurrentSequence() const override { return IsCurrentDefault(this); }

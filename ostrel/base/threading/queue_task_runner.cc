@@ -4,7 +4,7 @@
 
 namespace ostrel::internal {
 
-bool QueueTaskRunner::PostDelayedTask(const Location& from_here, OnceClosure task, TimeDelta delay) {
+bool QueueTaskRunner::PostDelayedTask(const Location& /*from_here*/, OnceClosure task, TimeDelta delay) {
   return queue_->Post(std::move(task), delay);
 }
 

@@ -44,7 +44,8 @@ class HttpServer {
     // A request head (HTTP or upgrade) before its body is read. A response
     // given back refuses the request: it is sent once the answers to earlier
     // requests are out, and the connection closes after it.
-    virtual std::optional<HttpServerResponseInfo> OnRequestHead(int connection_id, const HttpServerRequestInfo& head) {
+    virtual std::optional<HttpServerResponseInfo> OnRequestHead(int /*connection_id*/,
+                                                                const HttpServerRequestInfo& /*head*/) {
       return std::nullopt;
     }
     // The request is the delegate's: its body moves on without a copy.

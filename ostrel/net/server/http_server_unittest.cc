@@ -42,7 +42,8 @@ class RecordingDelegate : public HttpServer::Delegate {
     if (on_connect) on_connect(connection_id);
     Record([&] { connects.push_back(connection_id); });
   }
-  std::optional<HttpServerResponseInfo> OnRequestHead(int connection_id, const HttpServerRequestInfo& head) override {
+  std::optional<HttpServerResponseInfo> OnRequestHead(int /*connection_id*/,
+                                                      const HttpServerRequestInfo& head) override {
     Record([&] { heads.push_back(head.path); });
     return on_head ? on_head(head) : std::nullopt;
   }

@@ -10,13 +10,13 @@ NetRequestJob::~NetRequestJob() = default;
 
 LoadState NetRequestJob::GetLoadState() const { return LOAD_STATE_IDLE; }
 
-void NetRequestJob::GetResponseInfo(HttpResponseInfo* info) {}
+void NetRequestJob::GetResponseInfo(HttpResponseInfo* /*info*/) {}
 
-bool NetRequestJob::GetMimeType(std::string* mime_type) const { return false; }
+bool NetRequestJob::GetMimeType(std::string* /*mime_type*/) const { return false; }
 
-int NetRequestJob::ReadRawData(std::shared_ptr<IOBuffer> buf, int buf_size) { return 0; }
+int NetRequestJob::ReadRawData(std::shared_ptr<IOBuffer> /*buf*/, int /*buf_size*/) { return 0; }
 
-void NetRequestJob::SetRequestHeadersCallback(RequestHeadersCallback callback) {}
+void NetRequestJob::SetRequestHeadersCallback(RequestHeadersCallback /*callback*/) {}
 
 void NetRequestJob::NotifyHeadersComplete() { request_->OnHeadersComplete(); }
 

@@ -30,7 +30,8 @@ class URLRequest {
     virtual ~Delegate() = default;
     // Told before the request moves on to `new_url`; `redirect` is the
     // response that named it.
-    virtual void OnReceivedRedirect(URLRequest* request, const HttpResponseInfo& redirect, const Url& new_url) {}
+    virtual void OnReceivedRedirect(URLRequest* /*request*/, const HttpResponseInfo& /*redirect*/,
+                                    const Url& /*new_url*/) {}
     // The headers are in (net_error OK), or the request failed.
     virtual void OnResponseStarted(URLRequest* request, int net_error) = 0;
     // A Read that returned ERR_IO_PENDING completed.
