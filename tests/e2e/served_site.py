@@ -1,6 +1,5 @@
 """A small site for the navigation, script and frame tests."""
 
-import itertools
 import time
 
 from page_server import PageServer
@@ -13,11 +12,22 @@ def _stall(_):
     return None
 
 
+class _LoadCounter:
+    """A page whose title says how often it was loaded."""
+
+    def __init__(self):
+        self.loads = 0
+
+    def __call__(self, _):
+        self.loads += 1
+        return f"<title>{self.loads}</title>"
+
+
 def site_server():
     """A `PageServer` with the site's pages; /counter names in its title how
-    often it was loaded."""
-    loads = itertools.count(1)
-    return PageServer({
+    often it was loaded, and `counter.loads` says it to the test."""
+    counter = _LoadCounter()
+    server = PageServer({
         "/one": "<title>One</title><p id='p'>one</p>",
         "/two": "<title>Two</title><p id='p'>two</p>",
         "/frames": "<title>Frames</title><iframe id='f1' name='first' src='/inner'></iframe>"
@@ -27,5 +37,7 @@ def site_server():
         # document is parsed.
         "/late-image": "<title>Late</title><img src='/stall'>",
         "/stall": _stall,
-        "/counter": lambda _: f"<title>{next(loads)}</title>",
+        "/counter": counter,
     })
+    server.counter = counter
+    return server

@@ -63,7 +63,7 @@ def test_history_and_reload_under_each_page_load_strategy(session_driver, site, 
         # The browser may bring the first document back from its page cache
         # rather than load it again.
         arrives_at("/counter", "1", "2")
-        reloaded_title = str(site.server.counter + 1)
+        reloaded_title = str(site.counter.loads + 1)
         browser.refresh()
         arrives_at("/counter", reloaded_title)
 
