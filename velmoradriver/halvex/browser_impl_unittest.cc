@@ -202,10 +202,10 @@ class BrowserImplTest : public testing::Test {
 
   void MakeBrowser(std::set<WebViewType> window_types = {},
                    std::vector<std::unique_ptr<DevToolsEventListener>> listeners = {}) {
-    auto http_client = std::make_unique<DevToolsHttpClient>(DevToolsEndpoint(NetAddress("127.0.0.1", fake_.port())),
-                                                            network_.url_loader_factory(), network_.socket_factory(),
-                                                            nullptr, std::move(window_types), "normal");
-    http_client->SetPollingForTesting(ostrel::TimeDelta::FromMilliseconds(1), ostrel::TimeDelta::FromMilliseconds(50));
+    auto http_client = std::make_unique<DevToolsHttpClient>(
+        DevToolsEndpoint(NetAddress("127.0.0.1", fake_.port())), network_.url_loader_factory(),
+        network_.socket_factory(), nullptr, std::move(window_types), "normal",
+        DevToolsHttpPolling{ostrel::TimeDelta::FromMilliseconds(1), ostrel::TimeDelta::FromMilliseconds(50)});
     ASSERT_TRUE(http_client->Init(ostrel::TimeDelta::FromSeconds(5)).IsOk());
     auto browser_wide_client = std::make_unique<DevToolsClientImpl>(
         network_.socket_factory(), http_client->GetBrowserInfo()->websocket_url, "browser");

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr ostrel::TimeDelta kPollInterval = ostrel::TimeDelta::FromMilliseconds(50);
-constexpr ostrel::TimeDelta kCloseLimit = ostrel::TimeDelta::FromSeconds(20);
-
 constexpr char kDevToolsFrontendPrefix[] = "devtools://";
 
 enum class UrlMatch {
@@ -60,25 +57,20 @@ DevToolsHttpClient::DevToolsHttpClient(const DevToolsEndpoint& endpoint,
                                        ostrel::net::URLLoaderFactory* url_loader_factory,
                                        const SyncWebSocketFactory& socket_factory,
                                        std::shared_ptr<const DeviceMetrics> device_metrics,
-                                       std::set<WebViewType> window_types, const std::string& page_load_strategy)
+                                       std::set<WebViewType> window_types, const std::string& page_load_strategy,
+                                       DevToolsHttpPolling polling)
     : url_loader_factory_(url_loader_factory),
       socket_factory_(socket_factory),
       endpoint_(endpoint),
       device_metrics_(std::move(device_metrics)),
       window_types_(std::move(window_types)),
       page_load_strategy_(page_load_strategy),
-      poll_interval_(kPollInterval),
-      close_limit_(kCloseLimit) {
+      polling_(polling) {
   window_types_.insert(WebViewType::kPage);
   window_types_.insert(WebViewType::kApp);
 }
 
 DevToolsHttpClient::~DevToolsHttpClient() = default;
-
-void DevToolsHttpClient::SetPollingForTesting(ostrel::TimeDelta interval, ostrel::TimeDelta limit) {
-  poll_interval_ = interval;
-  close_limit_ = limit;
-}
 
 Status DevToolsHttpClient::Init(const ostrel::TimeDelta& timeout) {
   if (!endpoint_.IsValid()) return Status(kBrowserNotReachable);
@@ -90,7 +82,7 @@ Status DevToolsHttpClient::Init(const ostrel::TimeDelta& timeout) {
     if (FetchUrlAndLog(endpoint_.GetVersionUrl(), &version_info) && !version_info.empty())
       return ParseBrowserInfo(version_info, &browser_info_);
     if (ostrel::TimeTicks::Now() > deadline) return Status(kBrowserNotReachable);
-    ostrel::PlatformThread::Sleep(poll_interval_);
+    ostrel::PlatformThread::Sleep(polling_.interval);
   }
 }
 
@@ -110,14 +102,14 @@ Status DevToolsHttpClient::CloseWebView(const std::string& id) {
   // Closing the last window ends the browser, which then answers nothing.
   if (!FetchUrlAndLog(endpoint_.GetCloseUrl(id), &data)) return Status(kOk);
 
-  ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + close_limit_;
+  ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + polling_.limit;
   while (ostrel::TimeTicks::Now() < deadline) {
     WebViewInfoList views;
     Status status = GetWebViewInfoList(&views);
     if (status.code() == kBrowserNotReachable) return Status(kOk);
     if (status.IsError()) return status;
     if (!views.GetForId(id)) return Status(kOk);
-    ostrel::PlatformThread::Sleep(poll_interval_);
+    ostrel::PlatformThread::Sleep(polling_.interval);
   }
   return Status(kUnknownError, "failed to close window in 20 seconds");
 }
@@ -183,7 +175,7 @@ Status DevToolsHttpClient::CloseFrontends(const std::string& id) {
     if (status.IsError() && status.code() != kDisconnected) return status;
   }
 
-  ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + close_limit_;
+  ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + polling_.limit;
   while (ostrel::TimeTicks::Now() < deadline) {
     status = GetWebViewInfoList(&views);
     if (status.IsError()) return status;
@@ -191,7 +183,7 @@ Status DevToolsHttpClient::CloseFrontends(const std::string& id) {
     if (!view) return Status(kNoSuchWindow, "window was already closed");
     // The browser lists the URL again once no client is attached.
     if (!view->debugger_url.empty()) return Status(kOk);
-    ostrel::PlatformThread::Sleep(poll_interval_);
+    ostrel::PlatformThread::Sleep(polling_.interval);
   }
   return Status(kUnknownError, "failed to close UI debuggers");
 }

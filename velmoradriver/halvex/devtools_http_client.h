@@ -19,6 +19,13 @@ class URLLoaderFactory;
 class DevToolsClient;
 struct DeviceMetrics;
 
+// How often the client polls while it waits for a target to close or to be
+// freed of its frontends, and for how long at most.
+struct DevToolsHttpPolling {
+  ostrel::TimeDelta interval = ostrel::TimeDelta::FromMilliseconds(50);
+  ostrel::TimeDelta limit = ostrel::TimeDelta::FromSeconds(20);
+};
+
 // The client of a browser's DevTools HTTP service: its version, its targets,
 // and closing and activating them. Every request reads afresh and blocks the
 // calling thread.
@@ -28,7 +35,8 @@ class DevToolsHttpClient {
   // null; page and app are always window types.
   DevToolsHttpClient(const DevToolsEndpoint& endpoint, ostrel::net::URLLoaderFactory* url_loader_factory,
                      const SyncWebSocketFactory& socket_factory, std::shared_ptr<const DeviceMetrics> device_metrics,
-                     std::set<WebViewType> window_types, const std::string& page_load_strategy);
+                     std::set<WebViewType> window_types, const std::string& page_load_strategy,
+                     DevToolsHttpPolling polling = {});
   DevToolsHttpClient(const DevToolsHttpClient&) = delete;
   DevToolsHttpClient& operator=(const DevToolsHttpClient&) = delete;
   virtual ~DevToolsHttpClient();
@@ -51,10 +59,6 @@ class DevToolsHttpClient {
   const DeviceMetrics* GetDeviceMetrics() const;
   bool IsBrowserWindow(const WebViewInfo& view) const;
 
-  // Sleeps between polls, and the limit of the waits for a target to close
-  // or to be freed of its frontends; tests make them short.
-  void SetPollingForTesting(ostrel::TimeDelta interval, ostrel::TimeDelta limit);
-
   // One GET, written to the log; true for status 200 with a body.
   virtual bool FetchUrlAndLog(const std::string& url, std::string* response);
 
@@ -70,8 +74,7 @@ class DevToolsHttpClient {
   std::shared_ptr<const DeviceMetrics> device_metrics_;
   std::set<WebViewType> window_types_;
   std::string page_load_strategy_;
-  ostrel::TimeDelta poll_interval_;
-  ostrel::TimeDelta close_limit_;
+  const DevToolsHttpPolling polling_;
 };
 
 #endif  // VELMORADRIVER_HALVEX_DEVTOOLS_HTTP_CLIENT_H_

@@ -22,9 +22,8 @@ class DevToolsHttpClientTest : public testing::Test {
  protected:
   DevToolsHttpClientTest()
       : client_(DevToolsEndpoint(NetAddress("127.0.0.1", browser_.port())), network_.url_loader_factory(),
-                network_.socket_factory(), nullptr, {WebViewType::kWebView}, "normal") {
-    client_.SetPollingForTesting(ostrel::TimeDelta::FromMilliseconds(1), ostrel::TimeDelta::FromMilliseconds(50));
-  }
+                network_.socket_factory(), nullptr, {WebViewType::kWebView}, "normal",
+                {ostrel::TimeDelta::FromMilliseconds(1), ostrel::TimeDelta::FromMilliseconds(50)}) {}
 
   TestDriverNetwork network_;
   FakeDevToolsBrowser browser_;

@@ -9,9 +9,9 @@ ReplayHttpClient::ReplayHttpClient(const DevToolsEndpoint& endpoint, ostrel::net
                                    const SyncWebSocketFactory& socket_factory,
                                    std::shared_ptr<const DeviceMetrics> device_metrics,
                                    std::set<WebViewType> window_types, const std::string& page_load_strategy,
-                                   const ostrel::FilePath& log_path)
+                                   const ostrel::FilePath& log_path, DevToolsHttpPolling polling)
     : DevToolsHttpClient(endpoint, url_loader_factory, socket_factory, std::move(device_metrics),
-                         std::move(window_types), page_load_strategy),
+                         std::move(window_types), page_load_strategy, polling),
       log_reader_(log_path) {}
 
 ReplayHttpClient::~ReplayHttpClient() = default;

@@ -16,7 +16,7 @@ class ReplayHttpClient : public DevToolsHttpClient {
   ReplayHttpClient(const DevToolsEndpoint& endpoint, ostrel::net::URLLoaderFactory* url_loader_factory,
                    const SyncWebSocketFactory& socket_factory, std::shared_ptr<const DeviceMetrics> device_metrics,
                    std::set<WebViewType> window_types, const std::string& page_load_strategy,
-                   const ostrel::FilePath& log_path);
+                   const ostrel::FilePath& log_path, DevToolsHttpPolling polling = {});
   ~ReplayHttpClient() override;
 
   // The next recorded request must have the path of `url` (scheme, host,

@@ -10,9 +10,9 @@
 
 namespace {
 
-std::unique_ptr<ReplayHttpClient> MakeClient(const ostrel::FilePath& log_path) {
+std::unique_ptr<ReplayHttpClient> MakeClient(const ostrel::FilePath& log_path, DevToolsHttpPolling polling = {}) {
   return std::make_unique<ReplayHttpClient>(DevToolsEndpoint(9222), nullptr, SyncWebSocketFactory(), nullptr,
-                                            std::set<WebViewType>(), "normal", log_path);
+                                            std::set<WebViewType>(), "normal", log_path, polling);
 }
 
 TEST(ReplayHttpClientTest, PathMismatchUsesUpTheRecordedRequest) {
@@ -32,8 +32,9 @@ TEST(ReplayHttpClientTest, PathMismatchUsesUpTheRecordedRequest) {
 }
 
 TEST(ReplayHttpClientTest, ReplaysRecordedFailuresToTheEndOfTheLog) {
-  std::unique_ptr<ReplayHttpClient> client = MakeClient(TestLogPath("failed_http_requests.log"));
-  client->SetPollingForTesting(ostrel::TimeDelta::FromMilliseconds(1), ostrel::TimeDelta::FromMilliseconds(1));
+  std::unique_ptr<ReplayHttpClient> client =
+      MakeClient(TestLogPath("failed_http_requests.log"),
+                 {ostrel::TimeDelta::FromMilliseconds(1), ostrel::TimeDelta::FromMilliseconds(1)});
   ASSERT_TRUE(client->Init(ostrel::TimeDelta::FromSeconds(10)).IsOk()) << "the first, failed version fetch is retried";
   EXPECT_EQ(client->GetBrowserInfo()->browser_version, "120.0.6099.224");
 
