@@ -12,12 +12,10 @@
 #include "velmoradriver/log_replay/devtools_log_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ostrel::OwnedTempDir* const dir = [] {
-    auto* made = new ostrel::OwnedTempDir;
-    CHECK(made->CreateUnique());
-    return made;
-  }();
-  const ostrel::FilePath log = dir->GetPath().Append("log");
+  // One directory for the whole run, removed as the fuzzer exits.
+  static ostrel::OwnedTempDir dir;
+  if (!dir.IsValid()) CHECK(dir.CreateUnique());
+  const ostrel::FilePath log = dir.GetPath().Append("log");
   CHECK(ostrel::WriteFile(log, std::string_view(reinterpret_cast<const char*>(data), size)));
   DevToolsLogReader reader(log);
   // Every line yields at most one entry; a malformed one ends a call, which
