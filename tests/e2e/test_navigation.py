@@ -1,6 +1,7 @@
 """Navigating a window as Selenium's users do: loading pages, going through
 the history, reloading, and reading the URL, title and source."""
 
+import contextlib
 import socket
 
 import pytest
@@ -30,10 +31,13 @@ def session(session_driver):
     browser.quit()
 
 
+@contextlib.contextmanager
 def _refused_url():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return f"http://127.0.0.1:{probe.getsockname()[1]}/"
+    """A loopback URL that refuses connections: its port is bound and never
+    listened on, so no test running beside this one can take it meanwhile."""
+    with socket.socket() as bound:
+        bound.bind(("127.0.0.1", 0))
+        yield f"http://127.0.0.1:{bound.getsockname()[1]}/"
 
 
 @pytest.mark.parametrize("strategy", ["normal", "eager", "none"])
@@ -88,8 +92,8 @@ def test_back_with_no_earlier_page_stays(session, site):
 
 
 def test_a_refused_connection_is_the_browsers_network_error_and_the_session_goes_on(session, site):
-    with pytest.raises(WebDriverException, match="net::ERR_CONNECTION_REFUSED"):
-        session.get(_refused_url())
+    with _refused_url() as url, pytest.raises(WebDriverException, match="net::ERR_CONNECTION_REFUSED"):
+        session.get(url)
     session.get(site.url("/one"))
     assert session.title == "One"
 

@@ -15,6 +15,7 @@ namespace {
 constexpr char kAdbPath[] = "/usr/bin/adb";
 constexpr ostrel::TimeDelta kStartWait = ostrel::TimeDelta::FromSeconds(20);
 constexpr ostrel::TimeDelta kStopWait = ostrel::TimeDelta::FromSeconds(5);
+constexpr int kStartAttempts = 5;
 
 ostrel::net::IPEndPoint Loopback(int port) {
   return ostrel::net::IPEndPoint(ostrel::net::IPAddress::IPv4Localhost(), static_cast<uint16_t>(port));
@@ -32,12 +33,19 @@ RealAdbServer::~RealAdbServer() {
 
 bool RealAdbServer::Start() {
   if (!home_.CreateUnique()) return false;
-  port_ = ostrel::net::BlockingListener(ostrel::net::IPAddress::IPv4Localhost()).address().port();
   ostrel::LaunchOptions options;
   options.environment = ostrel::GetCurrentEnvironment();
   (*options.environment)["HOME"] = home_.GetPath().value();
-  server_ = ostrel::LaunchProcess({kAdbPath, "-P", std::to_string(port_), "server", "nodaemon"}, options);
-  return server_.IsValid() && WaitUntilAccepting();
+  // A test running beside this one can bind the probed port first; the
+  // server then exits, and another port is probed.
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    port_ = ostrel::net::BlockingListener(ostrel::net::IPAddress::IPv4Localhost()).address().port();
+    server_ = ostrel::LaunchProcess({kAdbPath, "-P", std::to_string(port_), "server", "nodaemon"}, options);
+    if (!server_.IsValid()) return false;
+    if (WaitUntilAccepting()) return true;
+    if (server_.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING) return false;
+  }
+  return false;
 }
 
 bool RealAdbServer::WaitUntilAccepting() {

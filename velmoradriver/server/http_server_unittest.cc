@@ -41,12 +41,19 @@ std::string Get(const std::string& path, const std::string& headers) {
 class HttpServerTest : public testing::Test {
  protected:
   void StartServer(const std::vector<IPAddress>& allow_list = {}) {
-    port_ = FindFreePort();
-    io_thread_.RunAndWait(ostrel::OnceClosure([this, allow_list] {
-      server_ = std::make_unique<HttpServer>(allow_list, ostrel::BindRepeating(&HttpServerTest::OnRequest, this),
-                                             nullptr, io_thread_.task_runner());
-      EXPECT_EQ(server_->Start(port_, false, true), ostrel::net::OK);
-    }));
+    // A test running beside this one can bind the probed port first, so a
+    // taken port is probed again.
+    constexpr int kAttempts = 5;
+    int result = ostrel::net::ERR_FAILED;
+    for (int attempt = 0; attempt < kAttempts && result != ostrel::net::OK; ++attempt) {
+      port_ = FindFreePort();
+      io_thread_.RunAndWait(ostrel::OnceClosure([this, allow_list, &result] {
+        server_ = std::make_unique<HttpServer>(allow_list, ostrel::BindRepeating(&HttpServerTest::OnRequest, this),
+                                               nullptr, io_thread_.task_runner());
+        result = server_->Start(port_, false, true);
+      }));
+    }
+    EXPECT_EQ(result, ostrel::net::OK);
   }
 
   void TearDown() override { DestroyServer(); }

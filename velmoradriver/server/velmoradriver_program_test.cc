@@ -75,6 +75,29 @@ class Driver {
   ostrel::Process process_;
 };
 
+// A driver on a port that was free when probed. A test running beside this
+// one can bind that port (on either loopback address) before the driver
+// does, so a driver that finds it taken is started again on a fresh one.
+struct StartedDriver {
+  std::unique_ptr<Driver> driver;
+  uint16_t port;
+  std::string output;  // up to and with the started line
+};
+
+StartedDriver StartOnFreePort(const std::vector<std::string>& switches) {
+  constexpr int kAttempts = 5;
+  StartedDriver started;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    started.port = FindFreePort();
+    std::vector<std::string> argv = {PortSwitch(started.port)};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    started.driver = std::make_unique<Driver>(argv);
+    started.output = started.driver->ReadUntilStarted();
+    if (started.output.find("port not available. Exiting...") == std::string::npos) break;
+  }
+  return started;
+}
+
 struct Outcome {
   int exit_code;
   std::string output;
@@ -141,12 +164,12 @@ TEST(VelmoraDriverProgramTest, ExitsWhenTheIPv4PortIsTaken) {
 }
 
 TEST(VelmoraDriverProgramTest, ServesLocalRequestsUntilShutdown) {
-  const uint16_t port = FindFreePort();
-  Driver driver({PortSwitch(port)});
-  EXPECT_EQ(driver.ReadUntilStarted(), "Starting VelmoraDriver " + std::string(kVelmoraDriverVersion) + " on port " +
-                                           ostrel::NumberToString(static_cast<unsigned>(port)) +
-                                           "\nOnly local connections are allowed.\n" + GetSecurityNotice() + "\n" +
-                                           kStartedLine + "\n");
+  StartedDriver started = StartOnFreePort({});
+  const uint16_t port = started.port;
+  EXPECT_EQ(started.output, "Starting VelmoraDriver " + std::string(kVelmoraDriverVersion) + " on port " +
+                                ostrel::NumberToString(static_cast<unsigned>(port)) +
+                                "\nOnly local connections are allowed.\n" + GetSecurityNotice() + "\n" + kStartedLine +
+                                "\n");
 
   // The status reply is a legacy envelope; what it reports is the handler's.
   const std::string status = Request(port, "/status", LocalHost(port));
@@ -162,13 +185,12 @@ TEST(VelmoraDriverProgramTest, ServesLocalRequestsUntilShutdown) {
   EXPECT_THAT(refusal, EndsWith("Host header or origin header is specified and is not whitelisted or localhost."));
 
   EXPECT_THAT(Request(port, "/shutdown", LocalHost(port)), StartsWith("HTTP/1.1 200 "));
-  EXPECT_EQ(driver.WaitForExit(), 0);
+  EXPECT_EQ(started.driver->WaitForExit(), 0);
 }
 
 TEST(VelmoraDriverProgramTest, QuietOptionsLeaveOnlyTheStartedLine) {
   for (const char* quiet : {"--silent", "--log-level=OFF"}) {
-    Driver driver({PortSwitch(FindFreePort()), quiet});
-    EXPECT_EQ(driver.ReadUntilStarted(), std::string(kStartedLine) + "\n") << quiet;
+    EXPECT_EQ(StartOnFreePort({quiet}).output, std::string(kStartedLine) + "\n") << quiet;
   }
 }
 
@@ -181,13 +203,11 @@ TEST(VelmoraDriverProgramTest, AnnouncesRemoteAccess) {
       {"--whitelisted-ips= 1.2.3.4", "Remote connections are allowed by an allowlist ( 1.2.3.4)."},
   };
   for (const auto& c : kCases) {
-    const uint16_t port = FindFreePort();
-    Driver driver({PortSwitch(port), c.allow_list_switch});
-    const std::string output = driver.ReadUntilStarted();
-    EXPECT_THAT(output, HasSubstr(std::string("\n") + c.line + "\n"));
-    EXPECT_THAT(output, EndsWith(std::string(kStartedLine) + "\n"));
+    const StartedDriver started = StartOnFreePort({c.allow_list_switch});
+    EXPECT_THAT(started.output, HasSubstr(std::string("\n") + c.line + "\n"));
+    EXPECT_THAT(started.output, EndsWith(std::string(kStartedLine) + "\n"));
     // Loopback peers are on every allow-list.
-    EXPECT_THAT(Request(port, "/status", LocalHost(port)), StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(Request(started.port, "/status", LocalHost(started.port)), StartsWith("HTTP/1.1 200 "));
   }
 }
 
