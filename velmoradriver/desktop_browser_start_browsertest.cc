@@ -21,6 +21,7 @@
 #include "velmoradriver/desktop_command_line.h"
 #include "velmoradriver/desktop_launch_options.h"
 #include "velmoradriver/devtools_wait.h"
+#include "velmoradriver/halvex/browser_singleton_directory.h"
 #include "velmoradriver/halvex/devtools_client.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
 #include "velmoradriver/halvex/devtools_http_client.h"
@@ -94,9 +95,11 @@ TEST(DesktopBrowserStartTest, TheBuiltCommandLineStartsABrowserThatAnswers) {
 
   browser_client.reset();
   http_client.reset();
+  // The whole group, helpers that name no profile too, ends before the
+  // profile goes.
+  EXPECT_TRUE(process.KillProcessGroup(ostrel::TimeTicks::Now() + kStartWait));
   EXPECT_TRUE(process.Terminate(0, true));
-  // The helpers end after the browser; the profile goes once they have.
-  EXPECT_TRUE(WaitForProfileProcessesToEnd(profile).empty());
+  RemoveSingletonDirectory(profile);
   setup.reset();
   EXPECT_TRUE(BrowserAndProfileAreGone(profile));
 }

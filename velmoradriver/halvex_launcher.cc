@@ -21,6 +21,7 @@
 #include "velmoradriver/devtools_wait.h"
 #include "velmoradriver/driver_options.h"
 #include "velmoradriver/halvex/android_browser.h"
+#include "velmoradriver/halvex/browser_singleton_directory.h"
 #include "velmoradriver/halvex/device.h"
 #include "velmoradriver/halvex/device_manager.h"
 #include "velmoradriver/halvex/devtools_client.h"
@@ -278,6 +279,9 @@ Status LaunchDesktopBrowser(ostrel::net::URLLoaderFactory* factory, const SyncWe
   }
   if (status.IsError()) {
     LOG(INFO) << "Failed to connect to " << kBrowserShortName << ". Attempting to kill it.";
+    // With its whole group while it is unreaped: some helpers, such as the
+    // network service, do not name the profile, so no later search finds them.
+    process.KillProcessGroup(ostrel::TimeTicks::Now() + kHelperEndWait);
     if (!process.Terminate(0, true) && process.GetTerminationStatus(nullptr) == ostrel::STILL_RUNNING)
       return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName), status);
     end_helpers();

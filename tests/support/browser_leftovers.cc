@@ -15,8 +15,8 @@ namespace {
 constexpr ostrel::TimeDelta kHelperExitWait = ostrel::TimeDelta::FromSeconds(10);
 constexpr ostrel::TimeDelta kPollInterval = ostrel::TimeDelta::FromMilliseconds(50);
 
-}  // namespace
-
+// Waits a few seconds until no live process runs with the profile
+// `user_data_dir`; the ids of those still running.
 std::vector<std::string> WaitForProfileProcessesToEnd(const ostrel::FilePath& user_data_dir) {
   const std::string argument = "--user-data-dir=" + user_data_dir.value();
   const ostrel::TimeTicks deadline = ostrel::TimeTicks::Now() + kHelperExitWait;
@@ -29,6 +29,8 @@ std::vector<std::string> WaitForProfileProcessesToEnd(const ostrel::FilePath& us
   for (ostrel::ProcessId pid : running) ids.push_back(std::to_string(pid));
   return ids;
 }
+
+}  // namespace
 
 testing::AssertionResult BrowserAndProfileAreGone(const ostrel::FilePath& user_data_dir) {
   const std::vector<std::string> running = WaitForProfileProcessesToEnd(user_data_dir);

@@ -1,15 +1,8 @@
 #ifndef TESTS_SUPPORT_BROWSER_LEFTOVERS_H_
 #define TESTS_SUPPORT_BROWSER_LEFTOVERS_H_
 
-#include <string>
-#include <vector>
-
 #include "gtest/gtest.h"
 #include "ostrel/base/files/file_path.h"
-
-// Waits a few seconds until no live process runs with the profile
-// `user_data_dir`; the ids of those still running.
-std::vector<std::string> WaitForProfileProcessesToEnd(const ostrel::FilePath& user_data_dir);
 
 // Success once no live process runs with the profile `user_data_dir` (the
 // browser and its helpers) and the profile is gone from disk; waits a few

@@ -12,8 +12,8 @@
 #include "ostrel/base/strings/string_split.h"
 #include "ostrel/base/threading/platform_thread.h"
 #include "ostrel/base/time.h"
-#include "tests/support/browser_leftovers.h"
 #include "tests/support/test_browser_binary.h"
+#include "velmoradriver/halvex/browser_singleton_directory.h"
 
 namespace {
 
@@ -28,10 +28,13 @@ constexpr size_t kOutputTailSize = 2000;
 HeadlessBrowser::HeadlessBrowser() = default;
 
 HeadlessBrowser::~HeadlessBrowser() {
-  // The browser ends its own helper processes when it is asked to quit; the
-  // profile goes only after them, or a late helper writes it anew.
-  if (process_.IsValid()) process_.Terminate(0, true, kTerminationWait);
-  if (!profile_.GetPath().empty()) WaitForProfileProcessesToEnd(profile_.GetPath());
+  if (!process_.IsValid()) return;
+  // The profile goes only after every helper, or a late one writes it anew.
+  // The whole group is ended while the browser is unreaped: the network
+  // service names no profile on its command line, so no search finds it.
+  process_.KillProcessGroup(ostrel::TimeTicks::Now() + kTerminationWait);
+  process_.Terminate(0, true, kTerminationWait);
+  if (!profile_.GetPath().empty()) RemoveSingletonDirectory(profile_.GetPath());
 }
 
 testing::AssertionResult HeadlessBrowser::Start() {

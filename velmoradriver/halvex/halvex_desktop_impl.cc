@@ -1,17 +1,12 @@
 #include "velmoradriver/halvex/halvex_desktop_impl.h"
 
-#include <dirent.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "ostrel/base/files/file_util.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
 #include "ostrel/base/process/processes_with_argument.h"
@@ -19,6 +14,7 @@
 #include "ostrel/base/strings/string_util.h"
 #include "ostrel/base/system/sys_info.h"
 #include "ostrel/base/threading/platform_thread.h"
+#include "velmoradriver/halvex/browser_singleton_directory.h"
 #include "velmoradriver/halvex/devtools_client.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
 #include "velmoradriver/halvex/devtools_http_client.h"
@@ -34,12 +30,6 @@ constexpr ostrel::TimeDelta kCloseWait = ostrel::TimeDelta::FromSeconds(10);
 constexpr ostrel::TimeDelta kKillWait = ostrel::TimeDelta::FromSeconds(30);
 constexpr ostrel::TimeDelta kKillPollInterval = ostrel::TimeDelta::FromMilliseconds(50);
 constexpr ostrel::TimeDelta kPagePollInterval = ostrel::TimeDelta::FromMilliseconds(100);
-
-// The files that the browser keeps, for one profile, in a directory of their
-// own in the temporary directory; the profile's link of the first name points
-// there.
-constexpr char kSingletonSocket[] = "SingletonSocket";
-constexpr const char* kSingletonFiles[] = {kSingletonSocket, "SingletonCookie", "SingletonLock"};
 
 Status CannotKill() { return Status(kUnknownError, ostrel::StringPrintf("cannot kill %s", kBrowserShortName)); }
 
@@ -59,32 +49,6 @@ bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeT
     for (ostrel::ProcessId pid : helpers) kill(pid, SIGKILL);
     ostrel::PlatformThread::Sleep(kKillPollInterval);
   }
-}
-
-void RemoveSingletonDirectory(const ostrel::FilePath& user_data_dir) {
-  char target[PATH_MAX];
-  const ssize_t size = readlink(user_data_dir.Append(kSingletonSocket).value().c_str(), target, sizeof(target) - 1);
-  if (size <= 0) return;
-  // The driver made the profile in the temporary directory that the browser
-  // inherited as its own.
-  const ostrel::FilePath dir = ostrel::MakeAbsoluteFilePath(ostrel::FilePath(std::string(target, size)).DirName());
-  if (dir.empty() || dir.DirName() != ostrel::MakeAbsoluteFilePath(user_data_dir.DirName())) return;
-  std::vector<std::string> names;
-  DIR* listing = opendir(dir.value().c_str());
-  if (!listing) return;
-  bool only_singleton_files = true;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back(name);
-    only_singleton_files = only_singleton_files && std::find(std::begin(kSingletonFiles), std::end(kSingletonFiles),
-                                                             name) != std::end(kSingletonFiles);
-  }
-  closedir(listing);
-  // Anything else there is not the browser's to lose.
-  if (!only_singleton_files) return;
-  for (const std::string& name : names) unlink(dir.Append(name).value().c_str());
-  rmdir(dir.value().c_str());
 }
 
 DesktopBrowser::DesktopBrowser(std::unique_ptr<DevToolsHttpClient> http_client,

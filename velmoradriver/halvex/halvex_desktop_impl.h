@@ -12,19 +12,14 @@
 #include "velmoradriver/status.h"
 #include "velmoradriver/temp_dir_with_retry.h"
 
-// The browser's helper processes (renderers, the network service) outlive it
-// for a moment and may still write into its profile. Each carries the
-// profile on its command line as `user_data_dir_argument`
-// ("--user-data-dir=<dir>"): ends them all, so that the profile is deleted for
-// good. False when some still run at `deadline`; an empty argument ends none.
+// The browser's helper processes outlive it for a moment and may still write
+// into its profile. Those that carry the profile on their command line as
+// `user_data_dir_argument` ("--user-data-dir=<dir>"), such as renderers, are
+// found by it, even when they left the browser's process group: ends them
+// all. The network and storage services carry no profile; only the browser's
+// process group reaches them. False when some still run at `deadline`; an
+// empty argument ends none.
 bool EndHelperProcesses(const std::string& user_data_dir_argument, ostrel::TimeTicks deadline);
-
-// The browser keeps the socket and cookie by which a second start would find
-// it in a directory of its own in the temporary directory, linked from the
-// profile, and removes it only on a clean exit. Removes that directory when it
-// lies in the temporary directory that holds the profile and holds nothing but
-// those files. Call it only for a profile that the driver made.
-void RemoveSingletonDirectory(const ostrel::FilePath& user_data_dir);
 
 // A browser process that the driver started on this machine, with the
 // temporary profile and extension directories made for it. Quitting closes or

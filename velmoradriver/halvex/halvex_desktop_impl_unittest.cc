@@ -24,6 +24,7 @@
 #include "tests/fakes/fake_devtools_browser.h"
 #include "tests/fakes/test_driver_network.h"
 #include "tests/support/scoped_log_capture.h"
+#include "velmoradriver/halvex/browser_singleton_directory.h"
 #include "velmoradriver/halvex/device_metrics.h"
 #include "velmoradriver/halvex/devtools_client_impl.h"
 #include "velmoradriver/halvex/devtools_event_listener.h"
