@@ -10,40 +10,15 @@ The profiles stay in --out-dir, one per command, for callgrind_annotate.
 """
 
 import argparse
-import contextlib
 import os
-import shutil
-import socket
 import subprocess
-import sys
-import tempfile
-import time
 
-from webdriver_roundtrip_benchmark import ELEMENT_KEY, PAGE, KeepAliveHttp, Session, _benchmark_capabilities, _open_page
+from bench_driver import browser_machine, driver_under, serve_pages
+from webdriver_roundtrip_benchmark import (PAGE, KeepAliveHttp, Session, _benchmark_capabilities, _open_page,
+                                           driver_commands)
 
-# The end-to-end tests' helpers, importable only once their directory is on
-# the path (hence E402 below).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from conftest import BrowserMachine  # noqa: E402
-from page_server import serve_pages  # noqa: E402
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def connect(port, deadline):
-    while True:
-        try:
-            http = KeepAliveHttp(port)
-            http.request("GET", "/status")
-            return http
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
+# The commands counted, of those the round-trip benchmark measures.
+COUNTED = ("ExecuteScript", "GetTitle", "FindElement", "GetElementText")
 
 
 def total_instructions(profile):
@@ -54,25 +29,17 @@ def total_instructions(profile):
     raise RuntimeError(f"no totals in {profile}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--driver", required=True, help="path of the velmoradriver binary")
-    parser.add_argument("--calls", type=int, default=200, help="counted calls of each command (default 200)")
-    parser.add_argument("--out-dir", default=".", help="where the callgrind profiles go (default .)")
-    options = parser.parse_args()
-
-    root = tempfile.mkdtemp(prefix="velmora-bench-")
-    machine = BrowserMachine(root)
+def count(driver_binary, machine, root, out, calls):
+    """Prints the instructions per call of each counted command; the profiles
+    go to `out`.N, the driver's output to `root`."""
     # callgrind_control finds the process by files under TMPDIR; both see the same.
     environment = machine.environment()
-    out = os.path.join(os.path.abspath(options.out_dir), "driver-instructions.callgrind")
-    port = free_port()
-    driver = subprocess.Popen(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
-                               os.path.abspath(options.driver), f"--port={port}", "--disable-build-check", "--silent"],
-                              env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    driver, port = driver_under(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"], driver_binary,
+                                "--disable-build-check", "--silent", env=environment,
+                                output_path=os.path.join(root, "driver-output.log"))
     http = None
     try:
-        http = connect(port, time.monotonic() + 60)
+        http = KeepAliveHttp(port)
         session = Session(http, _benchmark_capabilities())
 
         def control(*arguments):
@@ -85,22 +52,16 @@ def main():
 
         with serve_pages({"/page.html": PAGE}) as base:
             _open_page(session, base + "/page.html")
-            element = session.command("POST", "/element", {"using": "css selector", "value": "#target"})[ELEMENT_KEY]
-            commands = {
-                "ExecuteScript": lambda: session.command("POST", "/execute/sync", {"script": "return 1", "args": []}),
-                "GetTitle": lambda: session.command("GET", "/title"),
-                "FindElement": lambda: session.command("POST", "/element",
-                                                       {"using": "css selector", "value": "#target"}),
-                "GetElementText": lambda: session.command("GET", f"/element/{element}/text"),
-            }
-            for number, (name, command) in enumerate(commands.items(), start=1):
+            _, commands = driver_commands(session)
+            for number, name in enumerate(COUNTED, start=1):
+                command = commands[name]
                 for _ in range(20):
                     command()
                 control("--zero")
-                for _ in range(options.calls):
+                for _ in range(calls):
                     command()
                 control(f"--dump={name}")
-                print(f"{name:<16} {total_instructions(f'{out}.{number}') / options.calls / 1e3:8.0f} k instructions"
+                print(f"{name:<16} {total_instructions(f'{out}.{number}') / calls / 1e3:8.0f} k instructions"
                       f" per call  ({out}.{number})", flush=True)
         session.quit()
     finally:
@@ -108,10 +69,18 @@ def main():
             http.close()
         driver.terminate()
         driver.wait(timeout=60)
-        for pid in machine.browser_processes():
-            with contextlib.suppress(OSError):
-                os.kill(pid, 9)
-        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--driver", required=True, help="path of the velmoradriver binary")
+    parser.add_argument("--calls", type=int, default=200, help="counted calls of each command (default 200)")
+    parser.add_argument("--out-dir", default=".", help="where the callgrind profiles go (default .)")
+    options = parser.parse_args()
+
+    with browser_machine() as (machine, root):
+        count(os.path.abspath(options.driver), machine, root,
+              os.path.join(os.path.abspath(options.out_dir), "driver-instructions.callgrind"), options.calls)
 
 
 if __name__ == "__main__":

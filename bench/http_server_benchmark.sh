@@ -15,20 +15,8 @@ set -euo pipefail
 server_binary=${1:?usage: $0 <path to http_server_bench_server>}
 duration=${DURATION:-5}
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
-server_pid=""
-nginx_pid=""
-
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 # Median latency of one connection sending requests back to back, in
 # microseconds; further arguments go to wrk.
@@ -91,7 +79,6 @@ http {
 CONF
 # Without the server's input, so that closing it ends the server.
 nginx -p "$work" -c "$work/nginx.conf" 3>&- &
-nginx_pid=$!
 for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nginx_port/status" > /dev/null && break; sleep 0.1; done
 
 ours=$(median_us "http://127.0.0.1:$server_port/status")

@@ -14,17 +14,31 @@ set -euo pipefail
 driver=${1:?usage: $0 <path to velmoradriver>}
 seconds=${SECONDS_PER_RUN:-10}
 work=$(mktemp -d)
-driver_pid=""
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
-cleanup() {
-  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+# start_driver [driver options...]: the driver on a free port, its output in
+# $work/log; sets port and driver_pid once it listens. A port taken between
+# the probe and the driver's listen makes the driver exit saying so, and the
+# next attempt takes a fresh one.
+start_driver() {
+  for _ in 1 2 3 4 5; do
+    port=$(free_port)
+    "$driver" --port="$port" "$@" > "$work/log" 2>&1 &
+    driver_pid=$!
+    for _ in $(seq 100); do
+      grep -q "was started successfully" "$work/log" && return 0
+      kill -0 "$driver_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$driver_pid" 2>/dev/null || true
+    wait "$driver_pid" 2>/dev/null || true
+    driver_pid=""
+    grep -q "port not available" "$work/log" || break
+  done
+  echo "the driver did not start; its output:" >&2
+  cat "$work/log" >&2
+  return 1
 }
 
 # run <label> <source address> [driver options...]
@@ -32,10 +46,7 @@ run() {
   local label=$1 source=$2
   shift 2
   local port
-  port=$(free_port)
-  "$driver" --port="$port" "$@" > "$work/log" 2>&1 &
-  driver_pid=$!
-  for _ in $(seq 100); do grep -q "was started successfully" "$work/log" && break; sleep 0.1; done
+  start_driver "$@"
   python3 - "$port" "$source" "$seconds" "$driver_pid" "$label" <<'PY'
 import http.client, socket, sys, threading, time
 

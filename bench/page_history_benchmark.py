@@ -12,24 +12,15 @@ around the checkpoint (the first calls for the 1st).
 """
 
 import argparse
-import contextlib
 import json
 import os
-import shutil
 import statistics
-import sys
-import tempfile
 import time
 
-from webdriver_roundtrip_benchmark import (ELEMENT_KEY, BareWebSocket, KeepAliveHttp, Session,
-                                           _benchmark_capabilities, _logged_devtools_calls, _open_page,
-                                           _page_websocket_url, _profile_of, _session_devtools_port)
-
-# The end-to-end tests' helpers, importable only once their directory is on
-# the path (hence E402 below).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from conftest import BrowserMachine, Driver  # noqa: E402
-from page_server import serve_pages  # noqa: E402
+from bench_driver import browser_machine, serve_pages
+from webdriver_roundtrip_benchmark import (ELEMENT_KEY, BareWebSocket, Session, _benchmark_capabilities, _open_page,
+                                           _page_websocket_url, _profile_of, _run_logged, _session_devtools_port,
+                                           connected_driver)
 
 WINDOW = 21
 
@@ -43,21 +34,14 @@ def capture_calls(driver_binary, machine, page_url, log_dir):
     """The DevTools calls of FindElements and of GetElementText on its first
     element, from a driver that logs every DevTools message in full, and the
     element id they name."""
-    log_path = os.path.join(log_dir, "history-calls.log")
-    driver = Driver(driver_binary, "--disable-build-check", "--replayable", "--verbose", f"--log-path={log_path}",
-                    env=machine.environment())
-    http = KeepAliveHttp(driver.port)
-    try:
-        session = Session(http, _benchmark_capabilities())
-        _open_page(session, page_url)
+
+    def find_and_read_the_first(session):
         element = session.command("POST", "/elements", {"using": "css selector", "value": "span"})[0][ELEMENT_KEY]
         session.command("GET", f"/element/{element}/text")
-        session.quit()
-    finally:
-        http.close()
-        driver.stop()
-    with open(log_path) as log:
-        calls = _logged_devtools_calls(log.read())
+        return element
+
+    element, calls = _run_logged(driver_binary, machine, page_url, os.path.join(log_dir, "history-calls.log"),
+                                 find_and_read_the_first)
     return calls["FindElements"], calls["GetElementText"], element
 
 
@@ -117,24 +101,13 @@ def bare_side(session, devtools_port, page_url, find_calls, text_calls, captured
         page.close()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--driver", required=True, help="path of the velmoradriver binary")
-    parser.add_argument("--elements", type=int, default=10000, help="distinct elements of the page (default 10000)")
-    options = parser.parse_args()
-
-    root = tempfile.mkdtemp(prefix="velmora-bench-")
-    machine = BrowserMachine(root)
-    driver_binary = os.path.abspath(options.driver)
-    driver = None
-    http = None
-    try:
-        with serve_pages({"/history.html": page_of(options.elements), "/small.html": page_of(2)}) as base:
-            find_calls, text_calls, captured_element = capture_calls(driver_binary, machine, base + "/small.html",
-                                                                     root)
-            print("GetElementText: " + ", ".join(f"{method} ({len(params)} B)" for method, params in text_calls))
-            driver = Driver(driver_binary, "--disable-build-check", env=machine.environment())
-            http = KeepAliveHttp(driver.port)
+def measure(driver_binary, machine, root, elements):
+    """The report's rows: each variant's name, checkpoints and time of all
+    calls; `root` takes the driver's log."""
+    with serve_pages({"/history.html": page_of(elements), "/small.html": page_of(2)}) as base:
+        find_calls, text_calls, captured_element = capture_calls(driver_binary, machine, base + "/small.html", root)
+        print("GetElementText: " + ", ".join(f"{method} ({len(params)} B)" for method, params in text_calls))
+        with connected_driver(driver_binary, machine) as (_, http):
             rows = []
             variants = [("driver", None), ("bare replay", (False, False)),
                         ("bare replay, Debugger enabled", (True, False)), ("bare replay, one element", (False, True))]
@@ -152,15 +125,18 @@ def main():
                     session.quit()
                 rows.append((name, checkpoints_of(times, len(times)), sum(times)))
                 print(f"{name}: {sum(times):.1f} s", flush=True)
-    finally:
-        if http:
-            http.close()
-        if driver:
-            driver.stop()
-        for pid in machine.browser_processes():
-            with contextlib.suppress(OSError):
-                os.kill(pid, 9)
-        shutil.rmtree(root, ignore_errors=True)
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--driver", required=True, help="path of the velmoradriver binary")
+    parser.add_argument("--elements", type=int, default=10000, help="distinct elements of the page (default 10000)")
+    options = parser.parse_args()
+
+    driver_binary = os.path.abspath(options.driver)
+    with browser_machine() as (machine, root):
+        rows = measure(driver_binary, machine, root, options.elements)
 
     checkpoints = list(rows[0][1])
     print(f"{'GetElementText per call, ms (min / median / max)':<32} " +

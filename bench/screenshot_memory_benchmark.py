@@ -10,57 +10,31 @@ process; the figures are the minimum, median and maximum over the rounds.
 """
 
 import argparse
-import contextlib
 import os
-import shutil
 import statistics
-import sys
-import tempfile
 import time
 
-from webdriver_roundtrip_benchmark import KeepAliveHttp, Session, _benchmark_capabilities, _open_page
-
-# The end-to-end tests' helpers, importable only once their directory is on
-# the path (hence E402 below).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from conftest import BrowserMachine, Driver  # noqa: E402
-from page_server import serve_pages  # noqa: E402
+from bench_driver import browser_machine, noise_canvas, serve_pages, status_mb
+from webdriver_roundtrip_benchmark import Session, _benchmark_capabilities, _open_page, connected_driver
 
 # A 6000x6000 page whose top left 2500x2500 is random pixels: the PNG cannot
 # be compressed much, so a shot is some 25 MB of base64 text.
 PAGE = """<!DOCTYPE html>
 <html><head><title>Big page</title>
 <style>body{margin:0;width:6000px;height:6000px;background:linear-gradient(45deg,#fff,#48c)}</style></head>
-<body><canvas id="noise" width="2500" height="2500"></canvas>
-<script>
-const canvas = document.getElementById('noise');
-const context = canvas.getContext('2d');
-const image = context.createImageData(canvas.width, canvas.height);
-for (let i = 0; i < image.data.length; i++) image.data[i] = (i % 4 == 3) ? 255 : Math.random() * 256;
-context.putImageData(image, 0, 0);
-</script></body></html>
+<body>""" + noise_canvas(2500, 2500) + """</body></html>
 """
-
-
-def memory_mb(pid, field):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) / 1024
-    raise RuntimeError(f"no {field}")
 
 
 def settled_resident_mb(pid):
     """VmRSS once the driver's threads have finished with the last answer
     (the answer is written before its buffers are freed)."""
     time.sleep(0.5)
-    return memory_mb(pid, "VmRSS")
+    return status_mb(pid, "VmRSS")
 
 
 def one_round(driver_binary, machine, page_url, shots):
-    driver = Driver(driver_binary, "--disable-build-check", env=machine.environment())
-    http = KeepAliveHttp(driver.port)
-    try:
+    with connected_driver(driver_binary, machine) as (driver, http):
         pid = driver.process.pid
         http.request("GET", "/status")
         figures = {"idle": settled_resident_mb(pid)}
@@ -74,11 +48,8 @@ def one_round(driver_binary, machine, page_url, shots):
         figures["after quit"] = settled_resident_mb(pid)
         figures["message"] = largest / 1e6
         # The high-water mark over the idle process, in messages.
-        figures["peak / message"] = (memory_mb(pid, "VmHWM") - figures["idle"]) / figures["message"]
+        figures["peak / message"] = (status_mb(pid, "VmHWM") - figures["idle"]) / figures["message"]
         return figures
-    finally:
-        http.close()
-        driver.stop()
 
 
 def main():
@@ -88,17 +59,9 @@ def main():
     parser.add_argument("--shots", type=int, default=2, help="full-page screenshots per round (default 2)")
     options = parser.parse_args()
 
-    root = tempfile.mkdtemp(prefix="velmora-bench-")
-    machine = BrowserMachine(root)
-    try:
-        with serve_pages({"/big.html": PAGE}) as base:
-            rounds = [one_round(os.path.abspath(options.driver), machine, base + "/big.html", options.shots)
-                      for _ in range(options.rounds)]
-    finally:
-        for pid in machine.browser_processes():
-            with contextlib.suppress(OSError):
-                os.kill(pid, 9)
-        shutil.rmtree(root, ignore_errors=True)
+    with browser_machine() as (machine, _), serve_pages({"/big.html": PAGE}) as base:
+        rounds = [one_round(os.path.abspath(options.driver), machine, base + "/big.html", options.shots)
+                  for _ in range(options.rounds)]
     goals = {"after quit": "within 20 MB", "peak / message": "under 4"}
     print(f"{'figure':<16} {'min':>8} {'median':>8} {'max':>8}  goal")
     for name in rounds[0]:

@@ -20,15 +20,10 @@ import shutil
 import socket
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-# The end-to-end tests' helpers, importable only once their directory is on
-# the path (hence E402 below).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from conftest import BrowserMachine, Driver, session_capabilities  # noqa: E402
-from page_server import serve_pages  # noqa: E402
+from bench_driver import Driver, browser_machine, noise_canvas, serve_pages, session_capabilities, status_mb
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 VIEWPORT = (1280, 800)
@@ -39,15 +34,9 @@ PAGE = """<!DOCTYPE html>
 <html><head><title>Benchmark page</title>
 <style>body{margin:0} canvas{position:absolute;top:0;left:0;z-index:-1}
 #target{position:absolute;top:100px;left:100px;width:200px;height:50px}</style></head>
-<body><canvas id="noise" width="1280" height="800"></canvas>
+<body>""" + noise_canvas(*VIEWPORT) + """
 <button id="target" onclick="window.clicks=(window.clicks||0)+1">Click me</button>
-<script>
-const canvas = document.getElementById('noise');
-const context = canvas.getContext('2d');
-const image = context.createImageData(canvas.width, canvas.height);
-for (let i = 0; i < image.data.length; i++) image.data[i] = (i % 4 == 3) ? 255 : Math.random() * 256;
-context.putImageData(image, 0, 0);
-</script></body></html>
+</body></html>
 """
 
 
@@ -168,6 +157,21 @@ class BareWebSocket:
 
     def close(self):
         self.connection.close()
+
+
+@contextlib.contextmanager
+def connected_driver(driver_binary, machine, *switches):
+    """A driver for the browsers of `machine`, with further `switches`, and a
+    kept-alive connection to it; after, both are closed."""
+    driver = Driver(driver_binary, "--disable-build-check", *switches, env=machine.environment())
+    http = None
+    try:
+        http = KeepAliveHttp(driver.port)
+        yield driver, http
+    finally:
+        if http:
+            http.close()
+        driver.stop()
 
 
 def _profile_of(pid):
@@ -371,27 +375,33 @@ def _logged_devtools_calls(log_text):
     return calls
 
 
+def _run_logged(driver_binary, machine, page_url, log_path, run):
+    """Calls `run` with a session on `page_url` of a driver that logs every
+    DevTools message in full to `log_path`; what `run` returned, and the
+    DevTools calls the driver logged for each WebDriver command."""
+    with connected_driver(driver_binary, machine, "--replayable", "--verbose", f"--log-path={log_path}") as (_, http):
+        session = Session(http, _benchmark_capabilities())
+        _open_page(session, page_url)
+        result = run(session)
+        session.quit()
+    with open(log_path) as log:
+        return result, _logged_devtools_calls(log.read())
+
+
 def capture_driver_calls(driver_binary, machine, page_url, log_dir):
     """Runs each measured command once through a driver that logs every
     DevTools message in full, and returns the DevTools calls each made, with
     the element id they name under "element"."""
-    log_path = os.path.join(log_dir, "driver-calls.log")
-    driver = Driver(driver_binary, "--disable-build-check", "--replayable", "--verbose", f"--log-path={log_path}",
-                    env=machine.environment())
-    http = KeepAliveHttp(driver.port)
-    try:
-        session = Session(http, _benchmark_capabilities())
-        _open_page(session, page_url)
+
+    def run_each_command(session):
         element, commands = driver_commands(session)
         for command in commands.values():
             with contextlib.suppress(RuntimeError):
                 command()
-        session.quit()
-    finally:
-        http.close()
-        driver.stop()
-    with open(log_path) as log:
-        calls = _logged_devtools_calls(log.read())
+        return element, commands
+
+    (element, commands), calls = _run_logged(driver_binary, machine, page_url,
+                                             os.path.join(log_dir, "driver-calls.log"), run_each_command)
     calls = {name: calls.get(name) for name in commands}
     for name, made in calls.items():
         if made:
@@ -473,22 +483,14 @@ def session_start_pair(http, launcher, command_line, profile_root, rounds):
     }
 
 
-def resident_mb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    raise RuntimeError("no VmRSS")
-
-
 def memory_figures(driver, http):
-    idle = resident_mb(driver.process.pid)
+    idle = status_mb(driver.process.pid, "VmRSS")
     sessions = [Session(http, _benchmark_capabilities())]
-    one = resident_mb(driver.process.pid)
+    one = status_mb(driver.process.pid, "VmRSS")
     sessions += [Session(http, _benchmark_capabilities()) for _ in range(7)]
     for session in sessions:
         session.command("GET", "/window")
-    eight = resident_mb(driver.process.pid)
+    eight = status_mb(driver.process.pid, "VmRSS")
     for session in sessions:
         session.quit()
     return {"idle_mb": idle, "one_session_mb": one, "eight_sessions_mb": eight,
@@ -512,24 +514,14 @@ def print_report(results, memory):
               f"  {'met' if memory['met'] else 'MISSED'} (goal 20 MB idle, 5 MB per session)")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--driver", required=True, help="path of the velmoradriver binary")
-    parser.add_argument("--rounds", type=int, default=9, help="rounds of each pair (default 9)")
-    parser.add_argument("--iterations", type=int, default=200, help="calls per side and round (default 200)")
-    parser.add_argument("--session-rounds", type=int, default=7, help="rounds of the session start pair")
-    parser.add_argument("--json", help="also write the figures to this file")
-    options = parser.parse_args()
-
-    root = tempfile.mkdtemp(prefix="velmora-bench-")
-    machine = BrowserMachine(root)
-    driver = Driver(os.path.abspath(options.driver), "--disable-build-check", env=machine.environment())
-    http = KeepAliveHttp(driver.port)
-    try:
+def measure(driver_binary, machine, root, options):
+    """Every figure, printed, and written to --json if given; `root` takes the
+    driver's log."""
+    with connected_driver(driver_binary, machine) as (driver, http):
         http.request("GET", "/status")
         memory = memory_figures(driver, http)
         with serve_pages({"/page.html": PAGE}) as base:
-            replays = capture_driver_calls(os.path.abspath(options.driver), machine, base + "/page.html", root)
+            replays = capture_driver_calls(driver_binary, machine, base + "/page.html", root)
             earlier_profiles = {_profile_of(pid) for pid in machine.browser_processes()}
             session = Session(http, _benchmark_capabilities())
             devtools_port, profile = _session_devtools_port(machine, earlier_profiles)
@@ -550,13 +542,19 @@ def main():
         if options.json:
             with open(options.json, "w") as output:
                 json.dump({"pairs": results, "memory": memory}, output, indent=2)
-    finally:
-        http.close()
-        driver.stop()
-        for pid in machine.browser_processes():
-            with contextlib.suppress(OSError):
-                os.kill(pid, 9)
-        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--driver", required=True, help="path of the velmoradriver binary")
+    parser.add_argument("--rounds", type=int, default=9, help="rounds of each pair (default 9)")
+    parser.add_argument("--iterations", type=int, default=200, help="calls per side and round (default 200)")
+    parser.add_argument("--session-rounds", type=int, default=7, help="rounds of the session start pair")
+    parser.add_argument("--json", help="also write the figures to this file")
+    options = parser.parse_args()
+
+    with browser_machine() as (machine, root):
+        measure(os.path.abspath(options.driver), machine, root, options)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 plain HTTP."""
 
 import contextlib
+import signal
+
+import pytest
 
 from conftest import session_capabilities
 
@@ -89,3 +92,19 @@ def legacy_session(driver, capabilities=None, vendor_options=None):
         yield session
     finally:
         session.quit()
+
+
+def _end_by_request(driver):
+    status, _ = driver.json("GET", "/shutdown")
+    assert status == 200
+
+
+def _end_by_signal(number):
+    return lambda driver: driver.process.send_signal(number)
+
+
+# The ways a user ends a driver, each a call on the driver, for
+# pytest.mark.parametrize.
+DRIVER_ENDINGS = [pytest.param(_end_by_request, id="shutdown"),
+                  pytest.param(_end_by_signal(signal.SIGTERM), id="SIGTERM"),
+                  pytest.param(_end_by_signal(signal.SIGINT), id="SIGINT")]

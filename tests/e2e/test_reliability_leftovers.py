@@ -15,7 +15,7 @@ import time
 import pytest
 
 from conftest import Driver, session_capabilities, write_launcher
-from session_helpers import open_session
+from session_helpers import DRIVER_ENDINGS, open_session
 
 # Long enough that only the driver can end the wait within the test.
 STUCK_SCRIPT_TIMEOUT = 120
@@ -66,17 +66,7 @@ class StuckCommand:
         assert not self.thread.is_alive(), "the stuck command never answered"
 
 
-def _request_shutdown(driver):
-    status, _ = driver.json("GET", "/shutdown")
-    assert status == 200
-
-
-def _send(number):
-    return lambda driver: driver.process.send_signal(number)
-
-
-@pytest.mark.parametrize("end", [_request_shutdown, _send(signal.SIGTERM), _send(signal.SIGINT)],
-                         ids=["shutdown", "SIGTERM", "SIGINT"])
+@pytest.mark.parametrize("end", DRIVER_ENDINGS)
 def test_the_driver_ends_promptly_while_a_command_is_stuck(session_driver, machine, end):
     session = open_session(session_driver)
     profile = session.capabilities["velmora"]["userDataDir"]

@@ -8,20 +8,10 @@ import signal
 
 import pytest
 
-from session_helpers import open_session
+from session_helpers import DRIVER_ENDINGS, open_session
 
 
-def _end_by_request(driver):
-    status, _ = driver.json("GET", "/shutdown")
-    assert status == 200
-
-
-def _end_by_signal(number):
-    return lambda driver: driver.process.send_signal(number)
-
-
-@pytest.mark.parametrize("end", [_end_by_request, _end_by_signal(signal.SIGTERM), _end_by_signal(signal.SIGINT)],
-                         ids=["shutdown", "SIGTERM", "SIGINT"])
+@pytest.mark.parametrize("end", DRIVER_ENDINGS)
 def test_ending_the_driver_quits_every_session_s_browser(session_driver, machine, end):
     sessions = [open_session(session_driver) for _ in range(3)]
     assert all(session.current_window_handle for session in sessions)

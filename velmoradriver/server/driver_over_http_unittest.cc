@@ -43,6 +43,10 @@ constexpr char kUpgradeHeaders[] =
     "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
     "Sec-WebSocket-Version: 13\r\n";
 
+// A new W3C session that asks for its WebSocket.
+constexpr char kWebSocketSessionCapabilities[] =
+    R"({"capabilities": {"alwaysMatch": {"webSocketUrl": true, "tesk:halvexOptions": {"w3c": true}}}})";
+
 Status QuitNotDetached(const InitSessionParams&, Session* session, const ostrel::DictionaryValue& params,
                        std::unique_ptr<ostrel::Value>* value) {
   return StandInQuit(false, session, params, value);
@@ -133,6 +137,14 @@ class DriverOverHttpTest : public testing::Test {
     return socket.ReadHttpResponse();
   }
 
+  // The id of a new W3C session that asked for its WebSocket.
+  std::string CreateWebSocketSession() {
+    std::string id;
+    EXPECT_TRUE(
+        JsonBody(Exchange("POST", "/session", kWebSocketSessionCapabilities))->GetString("value.sessionId", &id));
+    return id;
+  }
+
   // Sends an upgrade on `socket`; the head of its response.
   std::string Upgrade(BlockingSocket* socket, const std::string& path,
                       const std::string& upgrade_headers = kUpgradeHeaders) {
@@ -172,9 +184,8 @@ class DriverOverHttpTest : public testing::Test {
 
 TEST_F(DriverOverHttpTest, WholeLifeOfAW3CSessionWithItsWebSocket) {
   RunClient([this] {
-    const std::unique_ptr<ostrel::DictionaryValue> created = JsonBody(
-        Exchange("POST", "/session",
-                 R"({"capabilities": {"alwaysMatch": {"webSocketUrl": true, "tesk:halvexOptions": {"w3c": true}}}})"));
+    const std::unique_ptr<ostrel::DictionaryValue> created =
+        JsonBody(Exchange("POST", "/session", kWebSocketSessionCapabilities));
     std::string id;
     std::string web_socket_url;
     EXPECT_TRUE(created->GetString("value.sessionId", &id));
@@ -229,11 +240,7 @@ TEST_F(DriverOverHttpTest, WholeLifeOfAW3CSessionWithItsWebSocket) {
 
 TEST_F(DriverOverHttpTest, ARefusedHandshakeLeavesTheSessionsWebSocketFree) {
   RunClient([this] {
-    std::string id;
-    EXPECT_TRUE(JsonBody(Exchange("POST", "/session",
-                                  R"({"capabilities": {"alwaysMatch": {"webSocketUrl": true,
-                                      "tesk:halvexOptions": {"w3c": true}}}})"))
-                    ->GetString("value.sessionId", &id));
+    const std::string id = CreateWebSocketSession();
     // Both refused connections stay open while the good upgrade comes.
     BlockingSocket bad_key = Connect();
     EXPECT_THAT(Upgrade(&bad_key, "/session/" + id,
@@ -254,11 +261,7 @@ TEST_F(DriverOverHttpTest, ARefusedHandshakeLeavesTheSessionsWebSocketFree) {
 TEST_F(DriverOverHttpTest, ConnectionsOfTheOtherListenerDoNotFreeASessionsWebSocket) {
   if (!ipv6_started_) GTEST_SKIP() << "no IPv6 loopback";
   RunClient([this] {
-    std::string id;
-    EXPECT_TRUE(JsonBody(Exchange("POST", "/session",
-                                  R"({"capabilities": {"alwaysMatch": {"webSocketUrl": true,
-                                      "tesk:halvexOptions": {"w3c": true}}}})"))
-                    ->GetString("value.sessionId", &id));
+    const std::string id = CreateWebSocketSession();
     // The WebSocket is the IPv4 listener's second connection.
     BlockingSocket web_socket = Connect();
     EXPECT_THAT(Upgrade(&web_socket, "/session/" + id), StartsWith("HTTP/1.1 101"));

@@ -229,20 +229,26 @@ struct CommandRun {
 
 std::unique_ptr<ostrel::Value> ParseJson(const std::string& json) { return ostrel::JsonReader::Read(json); }
 
-// The one response of a request answered later, on a session thread.
-HttpServerResponseInfo SendAndWait(HttpHandler* handler, const std::string& method, const std::string& path,
-                                   const std::string& body = std::string()) {
+// A request as a client of the driver's default port sends it.
+HttpServerRequestInfo MakeRequest(const std::string& method, const std::string& path, const std::string& body) {
   HttpServerRequestInfo request;
   request.method = method;
   request.path = path;
   request.data = body;
   request.headers["host"] = "127.0.0.1:9515";
+  return request;
+}
+
+// The one response of a request answered later, on a session thread.
+HttpServerResponseInfo SendAndWait(HttpHandler* handler, const std::string& method, const std::string& path,
+                                   const std::string& body = std::string()) {
   std::optional<HttpServerResponseInfo> response;
   ostrel::RunLoop run_loop;
-  handler->Handle(request, [&response, quit = run_loop.QuitClosure()](std::unique_ptr<HttpServerResponseInfo> r) {
-    response = *r;
-    quit.Run();
-  });
+  handler->Handle(MakeRequest(method, path, body),
+                  [&response, quit = run_loop.QuitClosure()](std::unique_ptr<HttpServerResponseInfo> r) {
+                    response = *r;
+                    quit.Run();
+                  });
   if (!response) run_loop.Run();
   return *response;
 }
@@ -305,13 +311,8 @@ class HttpHandlerTest : public testing::Test {
   // The responses the request got.
   std::vector<std::unique_ptr<HttpServerResponseInfo>> Send(const std::string& method, const std::string& path,
                                                             const std::string& body = std::string()) {
-    HttpServerRequestInfo request;
-    request.method = method;
-    request.path = path;
-    request.data = body;
-    request.headers["host"] = "127.0.0.1:9515";
     auto responses = std::make_shared<std::vector<std::unique_ptr<HttpServerResponseInfo>>>();
-    handler_->Handle(request, [responses](std::unique_ptr<HttpServerResponseInfo> response) {
+    handler_->Handle(MakeRequest(method, path, body), [responses](std::unique_ptr<HttpServerResponseInfo> response) {
       responses->push_back(std::move(response));
     });
     return std::move(*responses);
