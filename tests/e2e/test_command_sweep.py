@@ -10,7 +10,6 @@ session and run in order, so a row may build on the rows before it."""
 import base64
 import io
 import json
-import time
 import zipfile
 
 from selenium.common.exceptions import WebDriverException
@@ -24,6 +23,7 @@ from conftest import Driver
 from page_server import serve_pages
 from session_helpers import LegacySession, open_session
 from test_webauthn import p256_private_key
+from waiting import eventually
 
 PAGES = {
     "/sweep": """<!DOCTYPE html><title>Sweep</title>
@@ -92,16 +92,6 @@ def failures(rows, state):
         if problem:
             found.append(f"{command}: {problem}")
     return found
-
-
-def eventually(check, seconds=5):
-    """Whether `check` comes true within `seconds`."""
-    deadline = time.monotonic() + seconds
-    while not check():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
 
 
 def zipped(name, data):

@@ -8,6 +8,7 @@ import time
 import pytest
 
 from conftest import Driver
+from waiting import eventually
 
 
 def _connect(driver):
@@ -152,12 +153,8 @@ def test_an_unlisted_peer_is_refused_before_its_body_and_logged_once(driver_bina
         listed.stop()
         # The fixture's reader thread takes the output in, soon after the
         # driver has written it.
-        deadline = time.monotonic() + 10
-        refusals = 0
-        while refusals < 2 and time.monotonic() < deadline:
-            time.sleep(0.1)
-            refusals = listed.last_output().count("unauthorized access from 127.0.0.2:")
-        assert refusals == 2, listed.last_output()
+        assert eventually(lambda: listed.last_output().count("unauthorized access from 127.0.0.2:") == 2,
+                          10), listed.last_output()
     finally:
         listed.stop()
 
@@ -190,10 +187,7 @@ def test_out_of_descriptors_the_driver_idles_and_recovers(driver_binary):
         for sock in idle:
             sock.close()
         idle = []
-        deadline = time.monotonic() + 10
-        while not _answers_status(running):
-            assert time.monotonic() < deadline
-            time.sleep(0.1)
+        assert eventually(lambda: _answers_status(running), 10)
     finally:
         for sock in idle:
             sock.close()

@@ -16,6 +16,7 @@ import pytest
 
 from conftest import Driver, session_capabilities, write_launcher
 from session_helpers import DRIVER_ENDINGS, open_session
+from waiting import eventually
 
 # Long enough that only the driver can end the wait within the test.
 STUCK_SCRIPT_TIMEOUT = 120
@@ -33,15 +34,6 @@ def _carries(pid, profile):
 
 def _processes_of(machine, profile):
     return [pid for pid in machine.browser_processes() if _carries(pid, profile)]
-
-
-def _wait_until(condition, wait):
-    deadline = time.monotonic() + wait
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.1)
-    return True
 
 
 class StuckCommand:
@@ -105,8 +97,8 @@ def test_an_abandoned_new_session_is_quit(session_driver, machine):
                        b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
     # The browser starts for the session, and goes once its answer finds no
     # one to take it.
-    assert _wait_until(lambda: machine.browser_processes() != [], PROMPT), "no browser was started"
-    assert _wait_until(lambda: machine.browser_processes() == [], PROMPT), "the browser stayed up"
+    assert eventually(lambda: machine.browser_processes() != [], PROMPT), "no browser was started"
+    assert eventually(lambda: machine.browser_processes() == [], PROMPT), "the browser stayed up"
     status, reply = session_driver.json("GET", "/sessions")
     assert status == 200 and reply["value"] == []
 
@@ -134,7 +126,7 @@ def test_a_killed_driver_takes_its_browsers_along_but_not_a_detached_one(driver_
 
         driver.process.send_signal(signal.SIGKILL)
         driver.process.wait(PROMPT)
-        assert _wait_until(lambda: _processes_of(machine, ended_profile) == [], PROMPT)
+        assert eventually(lambda: _processes_of(machine, ended_profile) == [], PROMPT)
         # Nothing is left to delete the profiles of a killed driver.
         assert os.path.isdir(ended_profile)
         time.sleep(1)
@@ -145,6 +137,6 @@ def test_a_killed_driver_takes_its_browsers_along_but_not_a_detached_one(driver_
         # killed driver leaves.
         for pid in machine.browser_processes():
             os.kill(pid, signal.SIGKILL)
-        _wait_until(lambda: machine.browser_processes() == [], PROMPT)
+        eventually(lambda: machine.browser_processes() == [], PROMPT)
         for leftover in glob.glob(os.path.join(machine.tmp_dir, "*")):
             shutil.rmtree(leftover, ignore_errors=True)

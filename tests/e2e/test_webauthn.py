@@ -5,7 +5,6 @@ import base64
 import json
 import subprocess
 import threading
-import time
 import urllib.request
 
 import pytest
@@ -16,6 +15,7 @@ from selenium.webdriver.remote.command import Command
 from conftest import Driver
 from page_server import PageServer
 from session_helpers import open_session
+from waiting import eventually
 
 RP_ID = "localhost"
 
@@ -185,9 +185,7 @@ def test_a_page_signs_in_with_an_added_credential(webauthn_session):
         browser.add_virtual_authenticator(authenticator())
         browser.add_credential(Credential.create_non_resident_credential(credential_id, RP_ID, p256_private_key(), 0))
         server.ready.set()
-        deadline = time.monotonic() + 20
-        while not server.reports and time.monotonic() < deadline:
-            time.sleep(0.1)
+        eventually(lambda: server.reports, 20)
         assert server.reports == [{
             "id": base64.urlsafe_b64encode(credential_id).decode().rstrip("="), "type": "public-key"}]
         assert [credential.sign_count for credential in browser.get_credentials()] == [1]
