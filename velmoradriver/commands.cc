@@ -97,13 +97,12 @@ Status ExplainCommandFailure(Session* session, const Status& command_status) {
   return status;
 }
 
-// Runs `command` with the page-load timeout as its deadline, unless the
-// command sets one of its own: no wait made for a command outlasts it. The
-// implicit wait comes on top, so that a short page-load timeout never cuts
-// the polling for an element short.
+// Runs `command` with the session's time for commands without a limit of
+// their own as its deadline, unless the command sets one of its own: no wait
+// made for a command outlasts it.
 Status RunWithinPageLoadTimeout(const SessionCommand& command, Session* session, const ostrel::DictionaryValue& params,
                                 std::unique_ptr<ostrel::Value>* value) {
-  const Timeout page_load_timeout(session->page_load_timeout + session->implicit_wait);
+  const Timeout page_load_timeout(session->UnlimitedCommandTime());
   ScopedCommandTimeout command_timeout(&page_load_timeout);
   return command.Run(session, params, value);
 }

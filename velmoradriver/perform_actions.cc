@@ -109,6 +109,20 @@ void ExtendTickDuration(const ostrel::DictionaryValue& record, PerformState* sta
   state->tick_duration = std::max(state->tick_duration, ostrel::TimeDelta::FromMilliseconds(IntOf(record, "duration")));
 }
 
+// How long the ticks take by their durations alone: each lasts as long as
+// its longest pause or move.
+ostrel::TimeDelta PlannedDuration(const std::vector<ostrel::ListValue>& records_by_source, size_t ticks) {
+  ostrel::TimeDelta planned;
+  for (size_t tick = 0; tick < ticks; ++tick) {
+    int longest = 0;
+    for (const ostrel::ListValue& records : records_by_source) {
+      if (tick < records.size()) longest = std::max(longest, IntOf(records[tick].GetDict(), "duration"));
+    }
+    planned += ostrel::TimeDelta::FromMilliseconds(longest);
+  }
+  return planned;
+}
+
 // A source registered under an id that another type of source shares may
 // find a state of the other shape: that is refused, never read as the wrong
 // kind.
@@ -401,7 +415,7 @@ void ReleaseEntry(Session* session, WebView* web_view, const InputCancelListEntr
 }  // namespace
 
 Status ExecutePerformActions(Session* session, WebView* web_view, const ostrel::DictionaryValue& params,
-                             std::unique_ptr<ostrel::Value>* /*value*/, Timeout* /*timeout*/) {
+                             std::unique_ptr<ostrel::Value>* /*value*/, Timeout* timeout) {
   const ostrel::ListValue* actions = nullptr;
   if (!params.GetListWithoutPathExpansion("actions", &actions))
     return Status(kInvalidArgument, "'actions' must be an array");
@@ -415,6 +429,9 @@ Status ExecutePerformActions(Session* session, WebView* web_view, const ostrel::
   }
   size_t ticks = 0;
   for (const ostrel::ListValue& records : records_by_source) ticks = std::max(ticks, records.size());
+  // The pauses and moves the caller asked for take their time on top of what
+  // the actions themselves may.
+  timeout->SetDuration(session->UnlimitedCommandTime() + PlannedDuration(records_by_source, ticks));
   PerformState state;
   for (size_t tick = 0; tick < ticks; ++tick) {
     Status status = PerformTick(session, web_view, records_by_source, tick, &state);

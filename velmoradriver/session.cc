@@ -74,6 +74,8 @@ Session::~Session() {
   browser.reset();
 }
 
+ostrel::TimeDelta Session::UnlimitedCommandTime() const { return page_load_timeout + implicit_wait; }
+
 Status Session::GetTargetWindow(WebView** web_view) {
   if (!browser) {
     return Status(kNoSuchWindow, ostrel::StringPrintf("no %s started in this session", kBrowserShortName));

@@ -68,6 +68,11 @@ class Session {
   Session& operator=(const Session&) = delete;
   ~Session();
 
+  // What a command that has no limit of its own may take: the page-load
+  // timeout, and the implicit wait on top, so that a short page-load timeout
+  // never cuts the polling for an element short.
+  ostrel::TimeDelta UnlimitedCommandTime() const;
+
   // The web view that window commands act on.
   Status GetTargetWindow(WebView** web_view);
 

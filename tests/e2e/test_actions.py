@@ -150,3 +150,19 @@ def test_refusals_name_their_parameter(session_driver):
             assert message in reply["value"]["message"], json.dumps(reply)
     finally:
         session.quit()
+
+
+def test_pauses_longer_than_the_page_load_timeout_are_waited_out(session_driver):
+    with serve_pages({"/": "<input id=field>"}) as base:
+        session = open_session(session_driver)
+        try:
+            session.get(base + "/")
+            session.find_element(By.ID, "field").click()
+            session.set_page_load_timeout(1)
+            keys = [{"type": "keyDown", "value": "a"}, {"type": "keyUp", "value": "a"},
+                    {"type": "pause", "duration": 2000},
+                    {"type": "keyDown", "value": "b"}, {"type": "keyUp", "value": "b"}]
+            perform(session_driver, session, [{"type": "key", "id": "keyboard", "actions": keys}])
+            assert session.find_element(By.ID, "field").get_attribute("value") == "ab"
+        finally:
+            session.quit()
