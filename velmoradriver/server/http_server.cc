@@ -17,6 +17,16 @@ using ostrel::net::HttpServerRequestInfo;
 using ostrel::net::HttpServerResponseInfo;
 using ostrel::net::IPAddress;
 
+namespace {
+
+// Whether the head announces a body to read after it.
+bool HasBody(const HttpServerRequestInfo& head) {
+  const std::string length = head.GetHeaderValue("content-length");
+  return (!length.empty() && length != "0") || !head.GetHeaderValue("transfer-encoding").empty();
+}
+
+}  // namespace
+
 HttpServer::HttpServer(const std::vector<IPAddress>& allow_list, const HttpRequestCallback& handle_request_func,
                        ostrel::WeakPtr<HttpHandler> handler,
                        std::shared_ptr<ostrel::SingleThreadTaskRunner> cmd_task_runner)
@@ -55,6 +65,16 @@ std::optional<HttpServerResponseInfo> HttpServer::OnRequestHead(int /*connection
   // the driver hold; the connection closes after the refusal, so it is logged
   // once per connection.
   if (!IsPeerAllowed(allow_list_, head.peer)) return RefuseUnauthorizedPeer(head.peer);
+  // A page refused for its Host or Origin could likewise make the driver
+  // read a large body only to refuse it, so such a request is refused before
+  // its body and its connection closes. Without a body, the refusal comes
+  // with the request and the connection stays open (VetRequest).
+  if (HasBody(head)) {
+    if (std::optional<std::string> refusal = VetHostOriginAndFetchSite(head)) {
+      LOG(ERROR) << *refusal;
+      return HttpServerResponseInfo::CreateFor500(kHostOrOriginRefusal);
+    }
+  }
   // The table is searched with the method: one longer than any it knows
   // would only cost the command thread time.
   if (head.method.size() > kLongestCommandMethod) {
@@ -104,12 +124,17 @@ void HttpServer::SendResponseOnConnection(int connection_id, const HttpServerRes
 }
 
 bool HttpServer::VetRequest(int connection_id, const HttpServerRequestInfo& info) {
-  const std::string origin = info.GetHeaderValue("origin");
-  std::optional<std::string> refusal = VetHostAndOrigin(info.GetHeaderValue("host"), origin, allow_remote_,
-                                                        allow_list_.empty(), GetSystemLocalMachine());
-  if (!refusal) refusal = VetFetchSite(origin, info.GetHeaderValue("sec-fetch-site"));
+  const std::optional<std::string> refusal = VetHostOriginAndFetchSite(info);
   if (!refusal) return true;
   LOG(ERROR) << *refusal;
   server_->Send500(connection_id, kHostOrOriginRefusal);
   return false;
+}
+
+std::optional<std::string> HttpServer::VetHostOriginAndFetchSite(const HttpServerRequestInfo& head) const {
+  const std::string origin = head.GetHeaderValue("origin");
+  std::optional<std::string> refusal = VetHostAndOrigin(head.GetHeaderValue("host"), origin, allow_remote_,
+                                                        allow_list_.empty(), GetSystemLocalMachine());
+  if (!refusal) refusal = VetFetchSite(origin, head.GetHeaderValue("sec-fetch-site"));
+  return refusal;
 }

@@ -61,6 +61,9 @@ class HttpServer : public ostrel::net::HttpServer::Delegate {
  private:
   // Answers a refused request with HTTP 500; true when it may go on.
   bool VetRequest(int connection_id, const ostrel::net::HttpServerRequestInfo& info);
+  // Why a request (or upgrade) with this head is refused for its Host,
+  // Origin or Sec-Fetch-Site; nothing when it may go on.
+  std::optional<std::string> VetHostOriginAndFetchSite(const ostrel::net::HttpServerRequestInfo& head) const;
 
   HttpRequestCallback handle_request_func_;
   std::unique_ptr<ostrel::net::HttpServer> server_;

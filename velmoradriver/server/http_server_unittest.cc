@@ -132,6 +132,22 @@ TEST_F(HttpServerTest, RefusesAnUnlistedPeerWithoutReadingItsBody) {
   EXPECT_TRUE(handled_paths().empty());
 }
 
+TEST_F(HttpServerTest, RefusesAForeignHostOrOriginWithoutReadingItsBody) {
+  StartServer();
+  for (const char* foreign : {"Host: example.com\r\n", "Host: localhost\r\nOrigin: http://example.com\r\n"}) {
+    SCOPED_TRACE(foreign);
+    BlockingSocket socket = Connect();
+    ASSERT_TRUE(
+        socket.SendAll(std::string("POST /session HTTP/1.1\r\n") + foreign + "Content-Length: 104857599\r\n\r\n"));
+    const std::string refusal = socket.ReadHttpResponse();
+    EXPECT_THAT(refusal, testing::StartsWith("HTTP/1.1 500 "));
+    EXPECT_THAT(refusal, HasSubstr("\r\nConnection: close\r\n"));
+    EXPECT_THAT(refusal, testing::EndsWith(kHostOrOriginRefusal));
+    EXPECT_TRUE(socket.PeerClosed());
+  }
+  EXPECT_TRUE(handled_paths().empty());
+}
+
 TEST_F(HttpServerTest, RefusesAMethodLongerThanAnyCommandsWithoutHandlingIt) {
   StartServer();
   for (const std::string& method : {std::string("OPTIONS"), std::string(1024 * 1024 - 100, 'G')}) {
