@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ostrel/base/files/file_path.h"
+#include "ostrel/base/files/file_util.h"
 #include "ostrel/base/files/temporary_files.h"
 #include "ostrel/base/json/values.h"
 #include "ostrel/base/logging.h"
@@ -311,7 +312,12 @@ Status ExecuteUploadFile(Session* session, const ostrel::DictionaryValue& params
     return Status(kUnknownError, "unable to create temp dir");
   ostrel::FilePath upload;
   Status status = UnzipSingleFile(upload_dir, zip_data, &upload);
-  if (status.IsError()) return Status(kUnknownError, "unable to unzip 'file'", status);
+  if (status.IsError()) {
+    // What a refused archive left there (all of its files, when it held
+    // several) is not the caller's to use.
+    ostrel::DeletePathRecursively(upload_dir);
+    return Status(kUnknownError, "unable to unzip 'file'", status);
+  }
   *value = std::make_unique<ostrel::Value>(upload.value());
   return Status(kOk);
 }

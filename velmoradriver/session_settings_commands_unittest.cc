@@ -6,6 +6,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostrel/base/files/file_enumerator.h"
 #include "ostrel/base/files/file_path.h"
 #include "ostrel/base/files/file_util.h"
 #include "ostrel/base/json/json_reader.h"
@@ -347,8 +348,11 @@ TEST_F(SessionSettingsCommandsTest, UploadFileRefusesWhatIsNotOneFile) {
     EXPECT_EQ(status.code(), c.code);
     EXPECT_THAT(status.message(), HasSubstr(c.message));
   }
+  // Nothing of a refused upload stays in the session's directory.
   if (session_.temp_dir.IsValid()) {
-    EXPECT_FALSE(ostrel::PathExists(session_.temp_dir.GetPath().Append("escape.txt")));
+    ostrel::FileEnumerator left(session_.temp_dir.GetPath(), false,
+                                ostrel::FileEnumerator::FILES | ostrel::FileEnumerator::DIRECTORIES);
+    EXPECT_EQ(left.Next().value(), "");
   }
 }
 
