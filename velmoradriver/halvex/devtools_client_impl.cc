@@ -312,6 +312,10 @@ bool DevToolsClientImpl::HasHeldBackCommands() const {
   return false;
 }
 
+void DevToolsClientImpl::ForgetHeldBackCommands() {
+  for (auto& [id, response_info] : responses_) response_info->held_back = false;
+}
+
 Status DevToolsClientImpl::RestoreWhenAnswering(Restore restore) {
   if (!IsDialogOpen() && !HasHeldBackCommands()) return std::move(restore).Run();
   pending_restores_.push_back(std::move(restore));
@@ -327,15 +331,22 @@ Status DevToolsClientImpl::RunPendingRestores() {
         return Status(kOk);
       },
       Timeout(kHeldBackAnswersWait));
-  // An answer that never comes holds the restore up no longer.
+  // An answer that never comes holds this restore, or a later one, up no
+  // longer; it is dropped unread if it comes after all.
+  if (status.code() == kTimeout) ForgetHeldBackCommands();
   if (status.IsError() && status.code() != kTimeout) return status;
   if (IsDialogOpen()) return Status(kOk);
   std::list<Restore> restores = std::move(pending_restores_);
   pending_restores_.clear();
-  for (Restore& restore : restores) {
-    status = std::move(restore).Run();
+  while (!restores.empty()) {
+    status = std::move(restores.front()).Run();
+    restores.pop_front();
     // A dialog that opens again holds the restore's answer, not the restore.
-    if (status.IsError() && status.code() != kUnexpectedAlertOpen) return status;
+    if (status.IsError() && status.code() != kUnexpectedAlertOpen) {
+      // Those not run yet wait for the next command.
+      pending_restores_.splice(pending_restores_.begin(), restores);
+      return status;
+    }
   }
   return Status(kOk);
 }

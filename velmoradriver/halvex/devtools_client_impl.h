@@ -145,6 +145,8 @@ class DevToolsClientImpl : public DevToolsClient {
   // Whether the page has a dialog open, as the dialog message source tells.
   bool IsDialogOpen();
   bool HasHeldBackCommands() const;
+  // Stops waiting for the held-back answers: they may never come.
+  void ForgetHeldBackCommands();
   // Runs the kept restores once the page answers again; kOk when there is
   // nothing to do yet.
   Status RunPendingRestores();

@@ -462,6 +462,28 @@ TEST_F(DevToolsClientImplDialogTest, ARestoreBehindADialogRunsOnceTheHeldBackAns
   EXPECT_TRUE(restored);
 }
 
+TEST_F(DevToolsClientImplDialogTest, ARestoreThatFailsLeavesTheOthersForTheNextCommand) {
+  socket_->SetScript(EchoScript);
+  socket_->QueueEvent("Page.javascriptDialogOpening", DialogOpening("open"));
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
+  std::vector<std::string> runs;
+  for (const char* name : {"failing", "second"}) {
+    ASSERT_TRUE(client_
+                    ->RestoreWhenAnswering([&runs, name] {
+                      runs.push_back(name);
+                      return runs.size() == 1 ? Status(kTimeout) : Status(kOk);
+                    })
+                    .IsOk());
+  }
+  socket_->QueueEvent("Page.javascriptDialogClosed", ostrel::DictionaryValue());
+  ASSERT_TRUE(client_->HandleReceivedEvents().IsOk());
+
+  EXPECT_EQ(client_->SendCommand("Runtime.evaluate", {}).code(), kTimeout);
+  EXPECT_THAT(runs, ElementsAre("failing"));
+  EXPECT_TRUE(client_->SendCommand("Runtime.evaluate", {}).IsOk());
+  EXPECT_THAT(runs, ElementsAre("failing", "second"));
+}
+
 TEST_F(DevToolsClientImplDialogTest, ALeavePromptAnsweredAtOnceHoldsNothingBack) {
   dialog_.answers_leave_prompts = true;
   int navigate_id = 0;
