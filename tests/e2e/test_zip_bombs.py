@@ -64,8 +64,7 @@ def test_a_zip_bomb_upload_is_refused_and_nothing_stays(session_driver, machine,
         with pytest.raises(WebDriverException, match="unable to unzip 'file'") as refused:
             session.execute("uploadFile", {"file": bomb})
         assert error in refused.value.msg
-        uploads = [os.path.join(root, name) for root, names, _ in os.walk(machine.tmp_dir) for name in names
-                   if name.startswith("upload")]
-        assert uploads and all(files_below(upload) == [] for upload in uploads)
+        # Not even the upload's own directory stays.
+        assert [name for _, names, _ in os.walk(machine.tmp_dir) for name in names if name.startswith("upload")] == []
     finally:
         session.quit()
