@@ -304,7 +304,7 @@ void TerminateSessionThread(SessionThreadMap* session_thread_map, const std::str
   session_thread_map->erase(session_id);
 }
 
-void EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta time_limit) {
+bool EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta time_limit) {
   // The sessions whose threads have not yet run everything queued before.
   struct Busy {
     std::mutex lock;
@@ -328,10 +328,12 @@ void EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta t
     return busy->ids;
   };
   for (const std::string& id : wait()) session_thread_map->at(id)->browser_stop->Fire(/*spare_detached=*/true);
-  for (const std::string& id : wait()) {
+  const std::set<std::string> left = wait();
+  for (const std::string& id : left) {
     LOG(WARNING) << "The thread of session " << id << " does not end; leaving it to the end of the process";
     // Never joined, never destroyed: the process ends around it.
     (void)session_thread_map->at(id).release();
   }
   session_thread_map->clear();
+  return left.empty();
 }

@@ -101,7 +101,7 @@ void TerminateSessionThread(SessionThreadMap* session_thread_map, const std::str
 // thread to run what is queued on it, then ends the browsers (detached ones
 // aside) of the sessions still busy and waits as long again. Threads that
 // still do not end are left to the end of the process; the others are stopped
-// and the map is emptied.
-void EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta time_limit);
+// and the map is emptied. False when some were left.
+bool EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta time_limit);
 
 #endif  // VELMORADRIVER_COMMANDS_H_

@@ -591,7 +591,13 @@ HttpHandler::~HttpHandler() {
   // Session threads may still run a queued quit that releases a device, so
   // they end before the device manager and the adb client go; a thread stuck
   // in a command does not hold up the exit.
-  EndSessionThreads(&session_thread_map_, kSessionThreadsExitWait);
+  if (EndSessionThreads(&session_thread_map_, kSessionThreadsExitWait)) return;
+  // A thread left running may still reach what its session was given; that
+  // stays for the rest of the process.
+  (void)device_manager_.release();
+  (void)adb_.release();
+  (void)url_loader_factory_.release();
+  (void)url_loader_factory_owner_.release();
 }
 
 void HttpHandler::Handle(const ostrel::net::HttpServerRequestInfo& request, const ResponseSender& send_response_func) {
