@@ -1,16 +1,10 @@
 // @include status_codes.js
 // @include lists.js
-// Errors and the node tests that every atom uses.
+// The node tests that every atom uses.
 const ELEMENT_NODE = 1;
 const TEXT_NODE = 3;
 const DOCUMENT_NODE = 9;
 const DOCUMENT_FRAGMENT_NODE = 11;
-
-function atomError(code, message) {
-  const error = new Error(message);
-  error.code = code;
-  return error;
-}
 
 // Also elements of another frame's realm; `tagName` in upper case.
 function isElement(node, tagName) {

@@ -38,17 +38,17 @@ function focusForClear(element) {
 
 // The focus leaves the element for the document's body.
 function unfocus(element) {
-  if (!element.ownerDocument.body) throw atomError(UNKNOWN_ERROR, 'Cannot unfocus element after clearing.');
+  if (!element.ownerDocument.body) throw statusError(UNKNOWN_ERROR, 'Cannot unfocus element after clearing.');
   element.blur();
 }
 
 function clear(element) {
   const interactable = isShown(element, true) && isEnabled(element) && styleOf(element, 'pointer-events') !== 'none';
   if (!interactable) {
-    throw atomError(INVALID_ELEMENT_STATE, 'Element is not currently interactable and may not be manipulated');
+    throw statusError(INVALID_ELEMENT_STATE, 'Element is not currently interactable and may not be manipulated');
   }
   if (!isUserEditable(element)) {
-    throw atomError(INVALID_ELEMENT_STATE, 'Element must be user-editable in order to clear it.');
+    throw statusError(INVALID_ELEMENT_STATE, 'Element must be user-editable in order to clear it.');
   }
   const view = windowOf(element);
   if (element.value) {

@@ -62,7 +62,7 @@ function toggleOption(option) {
 // middle is taken. The mouse state and force flag of callers are not used.
 function click(element, point) {
   if (!isShown(element, true)) {
-    throw atomError(ELEMENT_NOT_VISIBLE, 'Element is not currently visible and may not be manipulated');
+    throw statusError(ELEMENT_NOT_VISIBLE, 'Element is not currently visible and may not be manipulated');
   }
   if (overflowState(element) === 'scroll') element.scrollIntoView();
   const rect = element.getBoundingClientRect();

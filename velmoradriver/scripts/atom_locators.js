@@ -10,20 +10,20 @@ function querySelection(root, selector, one, message) {
   try {
     return one ? root.querySelector(selector) : listOf(root.querySelectorAll(selector));
   } catch (error) {
-    throw atomError(INVALID_SELECTOR, message);
+    throw statusError(INVALID_SELECTOR, message);
   }
 }
 
 function byCss(selector, root, one) {
   const trimmed = selector.trim();
-  if (!trimmed) throw atomError(INVALID_SELECTOR, 'No selector specified');
+  if (!trimmed) throw statusError(INVALID_SELECTOR, 'No selector specified');
   return querySelection(root, trimmed, one, 'An invalid or illegal selector was specified');
 }
 
 function byClassName(name, root, one) {
   const trimmed = name.trim();
-  if (!trimmed) throw atomError(INVALID_SELECTOR, 'No class name specified');
-  if (/\s/.test(trimmed)) throw atomError(INVALID_SELECTOR, 'Compound class names not permitted');
+  if (!trimmed) throw statusError(INVALID_SELECTOR, 'No class name specified');
+  if (/\s/.test(trimmed)) throw statusError(INVALID_SELECTOR, 'Compound class names not permitted');
   return querySelection(
       root, '.' + trimmed.replace(/\./g, '\\.'), one, 'An invalid or illegal class name was specified');
 }
@@ -49,7 +49,7 @@ function byLinkText(text, root, partial) {
 }
 
 function byTagName(name, root) {
-  if (!name) throw atomError(INVALID_SELECTOR, 'Unable to locate an element with the tagName ""');
+  if (!name) throw statusError(INVALID_SELECTOR, 'Unable to locate an element with the tagName ""');
   return listOf(root.getElementsByTagName(name));
 }
 
@@ -79,14 +79,14 @@ function byXPath(expression, root, one) {
       result = doc.evaluate(expression, root, doc.createNSResolver(doc.documentElement), type, null);
     }
   } catch (error) {
-    throw atomError(
+    throw statusError(
         INVALID_SELECTOR,
         'Unable to locate an element with the xpath expression ' + expression + ' because of the following error:\n' +
             error);
   }
   const checked = node => {
     if (node && !isElement(node)) {
-      throw atomError(
+      throw statusError(
           INVALID_SELECTOR,
           'The result of the xpath expression "' + expression + '" is: ' + node + '. It should be an element.');
     }
@@ -118,14 +118,14 @@ const RELATIVE_FILTERS = {
 // distance for "near"]}]}: the root's matches that pass every filter.
 function byRelative(target, root) {
   if (!target || typeof target !== 'object' || !target.root) {
-    throw atomError(INVALID_ARGUMENT, 'A relative locator needs a root locator');
+    throw statusError(INVALID_ARGUMENT, 'A relative locator needs a root locator');
   }
   let candidates = findWith(target.root, root, false);
   const filters = target.filters || [];
   for (let i = 0; i < filters.length; i++) {
     const filter = filters[i];
     const test = RELATIVE_FILTERS[filter.kind];
-    if (!test) throw atomError(INVALID_ARGUMENT, 'Unsupported relative filter: ' + filter.kind);
+    if (!test) throw statusError(INVALID_ARGUMENT, 'Unsupported relative filter: ' + filter.kind);
     const args = filter.args || [];
     const anchor = isElement(args[0]) ? args[0] : args[0] ? findWith(args[0], root, true) : null;
     if (!anchor) return [];
@@ -158,7 +158,7 @@ const STRATEGIES = {
 function findWith(locator, root, one) {
   const strategy = Object.keys(locator)[0];
   const find = Object.prototype.hasOwnProperty.call(STRATEGIES, strategy) ? STRATEGIES[strategy] : null;
-  if (!find) throw atomError(INVALID_ARGUMENT, 'Unsupported locator strategy: ' + strategy);
+  if (!find) throw statusError(INVALID_ARGUMENT, 'Unsupported locator strategy: ' + strategy);
   const found = find(locator[strategy], root || document, one);
   // A strategy gives one element, null or a list.
   if (found === null || isElement(found)) return one ? found : found ? [found] : [];

@@ -4,7 +4,7 @@
 
 function submit(element) {
   const form = ancestorWithTag(element, 'FORM', true);
-  if (!form) throw atomError(NO_SUCH_ELEMENT, 'Element was not in a form, so could not submit.');
+  if (!form) throw statusError(NO_SUCH_ELEMENT, 'Element was not in a form, so could not submit.');
   const event = new (windowOf(form).Event)('submit', {bubbles: true, cancelable: true});
   if (!form.dispatchEvent(event)) return;
   // A control named "submit" hides the form's own method.

@@ -9,12 +9,6 @@ function(func, args, w3c, unwrappedReturn) {
   const DOCUMENT_FRAGMENT = 11;
   const hasOwn = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
 
-  function failure(code, message) {
-    const error = new Error(message);
-    error.code = code;
-    return error;
-  }
-
   function cacheOf(doc) {
     if (!doc[CACHE_KEY]) {
       // `ids` maps each cached node back to its id, so that a node returned
@@ -55,7 +49,7 @@ function(func, args, w3c, unwrappedReturn) {
   }
 
   function referenceTo(node) {
-    if (!isAttached(node)) throw failure(STALE_ELEMENT_REFERENCE, 'stale element not found');
+    if (!isAttached(node)) throw statusError(STALE_ELEMENT_REFERENCE, 'stale element not found');
     const cache = cacheOf(node.ownerDocument || node);
     let id = cache.ids.get(node);
     if (id === undefined) {
@@ -72,11 +66,11 @@ function(func, args, w3c, unwrappedReturn) {
         type === 'function') {
       return value;
     }
-    if (type !== 'object') throw failure(JAVASCRIPT_ERROR, 'unhandled object');
+    if (type !== 'object') throw statusError(JAVASCRIPT_ERROR, 'unhandled object');
     if (hasOwn(value, ELEMENT_KEY)) {
       const node = cacheOf(document).nodes[value[ELEMENT_KEY]];
       if (!node || !isAttached(node)) {
-        throw failure(STALE_ELEMENT_REFERENCE, 'element is not attached to the page document');
+        throw statusError(STALE_ELEMENT_REFERENCE, 'element is not attached to the page document');
       }
       return node;
     }
@@ -96,7 +90,7 @@ function(func, args, w3c, unwrappedReturn) {
     const type = typeof value;
     if (type === 'boolean' || type === 'number' || type === 'string') return value;
     if (type === 'object' && isReferable(value)) return referenceTo(value);
-    if (listHas(ancestors, value)) throw failure(JAVASCRIPT_ERROR, 'circular reference');
+    if (listHas(ancestors, value)) throw statusError(JAVASCRIPT_ERROR, 'circular reference');
     if (typeof value[SymbolType.iterator] === 'function') {
       append(ancestors, value);
       const items = new ArrayType();
@@ -114,7 +108,7 @@ function(func, args, w3c, unwrappedReturn) {
       try {
         item = value[key];
       } catch (error) {
-        throw failure(JAVASCRIPT_ERROR, 'error reading property');
+        throw statusError(JAVASCRIPT_ERROR, 'error reading property');
       }
       copy[key] = serialize(item, ancestors);
     }

@@ -66,13 +66,14 @@ function(element, center) {
 
   function getElementLocation(element, center) {
     if (!isElement(element)) throw new Error(element + ' is not an element');
-    if (!isAttached(element)) throw atomError(STALE_ELEMENT_REFERENCE, 'element is not attached to the page document');
+    if (!isAttached(element))
+      throw statusError(STALE_ELEMENT_REFERENCE, 'element is not attached to the page document');
     let box = visibleBox(element);
     if (!isInView(element, box)) {
       element.scrollIntoView({behavior: 'instant', block: 'end', inline: 'nearest'});
       box = visibleBox(element);
     }
-    if (!box) throw atomError(ELEMENT_NOT_INTERACTABLE, element + ' has no size and location');
+    if (!box) throw statusError(ELEMENT_NOT_INTERACTABLE, element + ' has no size and location');
     return center ? middleOf(box) : {x: box.left, y: box.top};
   }
 
