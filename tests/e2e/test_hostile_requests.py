@@ -58,7 +58,10 @@ def test_a_request_then_a_half_close_or_http_1_0_is_answered_and_closed(driver, 
         # Reading to the end only returns because the driver closes.
         reply = _read_to_end(sock)
     assert _status_line(reply) == "HTTP/1.1 200 OK"
-    assert b"\r\nConnection: close\r\n" in reply
+    # A half-close that arrives after the answer went out is seen only by
+    # the next read, which closes the connection; the answer could not say so.
+    if b"HTTP/1.0" in request_bytes:
+        assert b"\r\nConnection: close\r\n" in reply
 
 
 def test_pipelined_requests_before_a_malformed_one_are_all_answered(driver):

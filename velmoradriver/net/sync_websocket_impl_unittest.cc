@@ -166,7 +166,10 @@ TEST_F(SyncWebSocketImplTest, RetriesAnUnansweredConnectWithANewConnection) {
                                                               first_dropped = connection.WaitForClientClose();
                                                             },
                                                             AcceptThen({"{\"id\":3}"})});
-    std::unique_ptr<SyncWebSocket> socket = MakeSocket();
+    // Only the unanswered first attempt is cut short: a loaded machine may
+    // take longer than that over the second handshake.
+    auto socket = std::make_unique<SyncWebSocketImpl>(
+        getter_, std::vector<ostrel::TimeDelta>{kShortWait, kFailureWait, kFailureWait});
     ASSERT_TRUE(socket->Connect(server.Url("ws", "127.0.0.1")));
     EXPECT_EQ(server.connection_count(), 2);
     EXPECT_THAT(Receive(*socket, 1), ElementsAre("{\"id\":3}"));
