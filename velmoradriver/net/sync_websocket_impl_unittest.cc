@@ -182,6 +182,9 @@ TEST_F(SyncWebSocketImplTest, GivesUpAfterTheLastWaitAndClosesTheSocket) {
   ScriptedServer server(net::IPAddress::IPv4Localhost(), {Hold});
   std::unique_ptr<SyncWebSocket> socket = MakeSocket();
   EXPECT_FALSE(socket->Connect(server.Url("ws", "127.0.0.1")));
+  // The last attempt's connection may still wait in the listen queue.
+  const Timeout accepted(kFailureWait);
+  while (server.connection_count() < 3 && !accepted.IsExpired()) ostrel::PlatformThread::Sleep(kShortWait / 10);
   EXPECT_EQ(server.connection_count(), 3);
   EXPECT_FALSE(socket->IsConnected());
   EXPECT_FALSE(socket->Send("{}"));
