@@ -314,7 +314,11 @@ bool EndSessionThreads(SessionThreadMap* session_thread_map, ostrel::TimeDelta t
   auto busy = std::make_shared<Busy>();
   for (const auto& [id, thread_info] : *session_thread_map) {
     if (!thread_info->thread.IsRunning()) continue;
-    busy->ids.insert(id);
+    {
+      // A thread told earlier may be erasing its id meanwhile.
+      std::lock_guard<std::mutex> hold(busy->lock);
+      busy->ids.insert(id);
+    }
     thread_info->thread.task_runner()->PostTask(FROM_HERE, ostrel::OnceClosure([busy, id = id] {
                                                   std::lock_guard<std::mutex> hold(busy->lock);
                                                   busy->ids.erase(id);
